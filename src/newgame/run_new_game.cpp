@@ -1,0 +1,40 @@
+#include "newgame/run_new_game.hpp"
+
+#include "platform/console.hpp"
+#include "platform/failure.hpp"
+#include "platform/shell.hpp"
+#include "reports/bulletin_wall.hpp"
+#include "reports/map_report.hpp"
+#include "world/furnish_rooms.hpp"
+#include "world/location_file.hpp"
+#include "world/place_items.hpp"
+#include "world/random_source.hpp"
+
+namespace newgame {
+
+void run_new_game() {
+    // The one generator of the run; its state carries on through all three passes.
+    RandomSource source;
+
+    clear_screen();
+    run_shell_command("DEL WISP*.DAT");
+    write_bulletin_wall();
+    write_player_index();
+
+    open_location_file();
+    furnish_rooms(source);
+    close_location_file();
+
+    open_location_file();
+    place_items(source, FIRST_PAIRED_ITEM, LAST_PAIRED_ITEM, PAIRED_COPIES);
+    close_location_file();
+
+    open_location_file();
+    place_items(source, FIRST_QUADRUPLE_ITEM, LAST_QUADRUPLE_ITEM, QUADRUPLE_COPIES);
+    close_location_file();
+
+    write_map_report();
+    end_run();
+}
+
+} // namespace newgame

@@ -1,0 +1,51 @@
+// The failure stop: the one place where a failing operation ends the run.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace newgame {
+
+// The failure codes and their fixed messages; the code itself is never shown.
+enum class FailureCode : std::uint8_t {
+    illegal_function_call = 5,
+    out_of_memory = 7,
+    out_of_string_space = 14,
+    device_fault = 25,
+    file_already_open = 55,
+    device_io_error = 57,
+    disk_full = 61,
+    bad_record_number = 63,
+    too_many_files = 67,
+    device_unavailable = 68,
+    permission_denied = 70,
+    disk_not_ready = 71,
+    disk_media_error = 72,
+    path_file_access_error = 75,
+    path_not_found = 76,
+};
+
+// Where a failing operation stands: the source file as a 16-bit number and its line.
+struct FailureLocation {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+};
+
+std::string_view failure_message(FailureCode code);
+FailureLocation failure_location_of(const std::source_location& where);
+// "XXXX:XXXX" in capital hexadecimal, leading zeros kept.
+std::string failure_location_text(FailureLocation location);
+// The whole report line with its leading and trailing CR LF.
+std::string failure_report(FailureCode code, FailureLocation location);
+
+// Writes the report, closes every open channel with what it holds, waits for a key at
+// the console and ends the program with the failure code as its exit status.
+[[noreturn]] void fail_run(FailureCode code, const std::source_location& where);
+// The short report of a failure met while starting up.
+[[noreturn]] void fail_startup(std::string_view message);
+// The normal end of a run: exit status 0, nothing written.
+[[noreturn]] void end_run();
+
+} // namespace newgame

@@ -1,0 +1,19 @@
+// ASCI-MAP: the operator's map of the new world, one line per room.
+#pragma once
+
+#include "world/location_file.hpp"
+
+#include <string>
+
+namespace newgame {
+
+constexpr const char* MAP_FILE_NAME = "ASCI-MAP";
+constexpr int MAP_CHANNEL = 2;
+
+// A sign position (blank or minus), the digits, one blank.
+std::string number_print_text(long number);
+// The room's line, CR LF included.
+std::string map_line(int room_number, const RoomRecord& room);
+void write_map_report();
+
+} // namespace newgame

@@ -1,0 +1,66 @@
+#include "reports/text_output.hpp"
+
+#include "platform/channels.hpp"
+#include "platform/failure.hpp"
+#include "platform/file_failure.hpp"
+
+#include <cstddef>
+
+namespace newgame {
+
+namespace {
+
+[[noreturn]] void fail_text(FileError error, FileStep step, const std::source_location& where) {
+    fail_run(failure_for_file_error(error, step, FileKind::text_file), where);
+}
+
+} // namespace
+
+void open_text_output(int channel_number, const char* name, const std::source_location& where) {
+    Channel& text = channel(channel_number);
+    if (text.use != ChannelUse::closed) {
+        fail_run(FailureCode::file_already_open, where);
+    }
+    const FileResult opened = create_or_empty_file(name);
+    if (opened.error != FileError::none) {
+        fail_text(opened.error, FileStep::create, where);
+    }
+    text.use = ChannelUse::text_file;
+    text.file = opened.file;
+    text.pending_text.clear();
+}
+
+void put_text(int channel_number, std::string_view text) {
+    channel(channel_number).pending_text += text;
+}
+
+void close_text_output(int channel_number, const std::source_location& where) {
+    Channel& text = channel(channel_number);
+    if (text.use != ChannelUse::text_file) {
+        return;
+    }
+    // Taken off the channel first: if writing fails, the failure stop must not write the
+    // same text a second time.
+    const Channel closing = std::move(text);
+    text = Channel{};
+    const auto* bytes = reinterpret_cast<const std::byte*>(closing.pending_text.data());
+    std::size_t written = 0;
+    while (written < closing.pending_text.size()) {
+        const FileResult result = write_file_at(
+            closing.file, written, {bytes + written, closing.pending_text.size() - written});
+        if (result.error != FileError::none) {
+            close_file(closing.file);
+            fail_text(result.error, FileStep::write, where);
+        }
+        if (result.count == 0) {
+            close_file(closing.file);
+            fail_run(FailureCode::disk_full, where);
+        }
+        written += result.count;
+    }
+    if (const FileError closed = close_file(closing.file); closed != FileError::none) {
+        fail_text(closed, FileStep::close, where);
+    }
+}
+
+} // namespace newgame

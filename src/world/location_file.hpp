@@ -1,0 +1,64 @@
+// LOCATION.DAT: one 33-byte record for each of the 144 rooms, always on channel 1.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <source_location>
+#include <string_view>
+
+namespace newgame {
+
+constexpr int ROOM_COUNT = 144;
+constexpr std::size_t ROOM_RECORD_LENGTH = 33;
+constexpr int LOCATION_CHANNEL = 1;
+constexpr const char* LOCATION_FILE_NAME = "LOCATION.DAT";
+
+// One record as it stands in the file; the fields are fixed windows onto these bytes.
+struct RoomRecord {
+    std::array<char, ROOM_RECORD_LENGTH> bytes{};
+};
+
+// A field: where its window starts in the record and how wide it is.
+struct RecordField {
+    std::size_t offset = 0;
+    std::size_t width = 0;
+};
+
+constexpr std::size_t FLOOR_SLOT_COUNT = 4;
+constexpr std::size_t EXTRA_SLOT_COUNT = 10;
+
+constexpr RecordField CONTAINER{0, 1};
+constexpr RecordField LOCK{1, 1};
+constexpr RecordField TRAP{2, 1};
+constexpr RecordField ENCLOSED{3, 2};
+// Slots are numbered from 1.
+constexpr RecordField floor_item(std::size_t slot) { return RecordField{5 + 2 * (slot - 1), 2}; }
+constexpr RecordField extra_item(std::size_t slot) { return RecordField{13 + 2 * (slot - 1), 2}; }
+
+// The two-digit item code text: "00" for an empty slot, "01" to "56" for items 1 to 56.
+using ItemCode = std::array<char, 2>;
+constexpr std::string_view EMPTY_SLOT = "00";
+ItemCode item_code(int item_number);
+inline std::string_view item_code_text(const ItemCode& code) { return {code.data(), code.size()}; }
+
+// The field's text as it stands, exactly its width.
+std::string_view field_text(const RoomRecord& record, RecordField field);
+// Stores the text left-justified, filled with blanks, cut at the field's width.
+void assign_field(RoomRecord& record, RecordField field, std::string_view text);
+// Byte-for-byte equality: texts of different lengths are never equal.
+bool field_equals(const RoomRecord& record, RecordField field, std::string_view text);
+
+// Opens LOCATION.DAT as channel 1 with a fresh record of 33 zero bytes.
+void open_location_file(const std::source_location& where = std::source_location::current());
+// The record buffer of channel 1, valid while the location file is open.
+RoomRecord& location_record();
+// Fills the buffer from record n; what lies past the end of the file reads as zero bytes.
+void read_room(int record_number,
+               const std::source_location& where = std::source_location::current());
+// Stores the whole buffer as record n, all 33 bytes in one write.
+void write_room(int record_number,
+                const std::source_location& where = std::source_location::current());
+// Closes channel 1; closing a channel that is not open does nothing.
+void close_location_file(const std::source_location& where = std::source_location::current());
+
+} // namespace newgame
