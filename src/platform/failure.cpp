@@ -13,21 +13,6 @@ namespace {
 
 constexpr std::string_view MODULE_NAME_FIELD = "TORVALE "; // exactly 8 characters
 
-// FNV-1a of the file's base name, folded to 16 bits: the same number on every build
-// machine and platform, whatever the directory the sources were compiled from.
-std::uint16_t source_file_number(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    if (slash != std::string_view::npos) {
-        path.remove_prefix(slash + 1);
-    }
-    std::uint32_t hash = 2166136261U;
-    for (const char c : path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619U;
-    }
-    return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFU));
-}
-
 } // namespace
 
 std::string_view failure_message(FailureCode code) {
@@ -64,6 +49,21 @@ std::string_view failure_message(FailureCode code) {
         return "Path not found";
     }
     return "Path/File access error";
+}
+
+// FNV-1a of the file's base name, folded to 16 bits: the same number on every build
+// machine and platform, whatever the directory the sources were compiled from.
+std::uint16_t source_file_number(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+    }
+    std::uint32_t hash = 2166136261U;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619U;
+    }
+    return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFFU));
 }
 
 FailureLocation failure_location_of(const std::source_location& where) {

@@ -34,6 +34,8 @@ struct FailureLocation {
 };
 
 std::string_view failure_message(FailureCode code);
+// A 16-bit number for a source file, from its base name alone.
+std::uint16_t source_file_number(std::string_view path);
 FailureLocation failure_location_of(const std::source_location& where);
 // "XXXX:XXXX" in capital hexadecimal, leading zeros kept.
 std::string failure_location_text(FailureLocation location);

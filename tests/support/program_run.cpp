@@ -1,0 +1,182 @@
+#include "program_run.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+
+extern char** environ;
+
+namespace newgame::testing {
+
+namespace {
+
+std::vector<char*> as_argv(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Reads both pipes to their end without letting either fill up.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    int open_count = 2;
+    char buffer[4096];
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::filesystem::path newgame_program() {
+    if (const char* chosen = std::getenv("NEWGAME_PROGRAM"); chosen != nullptr && *chosen) {
+        return chosen;
+    }
+    return NEWGAME_PROGRAM_PATH;
+}
+
+std::filesystem::path faketime_library() { return FAKETIME_LIBRARY_PATH; }
+
+ProgramRun run_newgame(const RunOptions& options) {
+    std::vector<std::string> words = options.command_prefix;
+    if (options.frozen_time && !options.command_prefix.empty()) {
+        // The preload goes to newgame alone: libfaketime in a program that changes user
+        // leaves shared state behind that the new user may not open.
+        words.insert(words.end(), {"env", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY_PATH,
+                                   "FAKETIME=" + *options.frozen_time, "TZ=UTC"});
+    }
+    words.push_back(newgame_program().string());
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv = as_argv(words);
+
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        const int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        if (chdir(options.directory.c_str()) != 0) {
+            _exit(126);
+        }
+        for (const std::string& name : options.unset_environment) {
+            unsetenv(name.c_str());
+        }
+        if (options.frozen_time && options.command_prefix.empty()) {
+            setenv("LD_PRELOAD", FAKETIME_LIBRARY_PATH, 1);
+            setenv("FAKETIME", options.frozen_time->c_str(), 1);
+            setenv("TZ", "UTC", 1);
+        }
+        for (const std::string& entry : options.environment) {
+            putenv(const_cast<char*>(strdup(entry.c_str())));
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ProgramRun run;
+    drain(out_pipe[0], err_pipe[0], run.output, run.errors);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+int run_command(const std::vector<std::string>& argv_words) {
+    std::vector<std::string> words = argv_words;
+    std::vector<char*> argv = as_argv(words);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, STDIN_FILENO);
+        dup2(null_fd, STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "newgame-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+    // Other users (setpriv tests) must be able to enter it.
+    std::filesystem::permissions(path_, std::filesystem::perms::all);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> directory_listing(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace newgame::testing

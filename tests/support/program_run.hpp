@@ -1,0 +1,54 @@
+// Runs the built newgame as an operator would: in a directory of its own, with real files,
+// standard input from /dev/null and the clock frozen by libfaketime when asked.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace newgame::testing {
+
+struct RunOptions {
+    std::filesystem::path directory;
+    // "YYYY-MM-DD HH:MM:SS": the clock stands still at that local time (TZ=UTC).
+    std::optional<std::string> frozen_time = "2026-03-05 12:00:00";
+    std::vector<std::string> environment;       // extra "NAME=value" entries
+    std::vector<std::string> unset_environment; // names taken out of the environment
+    std::vector<std::string> command_prefix;    // e.g. setpriv ... to run as another user
+    std::vector<std::string> arguments;         // handed to newgame (which ignores them)
+};
+
+struct ProgramRun {
+    int exit_status = -1; // -1 when the program did not exit normally
+    std::string output;   // everything written to standard output
+    std::string errors;   // everything written to standard error
+};
+
+std::filesystem::path newgame_program();
+std::filesystem::path faketime_library();
+ProgramRun run_newgame(const RunOptions& options);
+// Runs any command (argv[0] looked up on PATH) and gives its exit status.
+int run_command(const std::vector<std::string>& argv);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh directory under the system's temporary directory, removed afterwards.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The names of the files in a directory, sorted.
+std::vector<std::string> directory_listing(const std::filesystem::path& directory);
+
+} // namespace newgame::testing

@@ -1,0 +1,103 @@
+#include "world/location_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace newgame {
+namespace {
+
+std::string bytes_of(const RoomRecord& record) {
+    return {record.bytes.data(), record.bytes.size()};
+}
+
+TEST(RoomRecordLayout, EighteenFieldsTileTheThirtyThreeBytesInOrder) {
+    std::vector<RecordField> fields = {CONTAINER, LOCK, TRAP, ENCLOSED};
+    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
+        fields.push_back(floor_item(slot));
+    }
+    for (std::size_t slot = 1; slot <= EXTRA_SLOT_COUNT; ++slot) {
+        fields.push_back(extra_item(slot));
+    }
+    ASSERT_EQ(fields.size(), 18U);
+    std::size_t next = 0;
+    for (const RecordField& field : fields) {
+        EXPECT_EQ(field.offset, next);
+        next += field.width;
+    }
+    EXPECT_EQ(next, ROOM_RECORD_LENGTH);
+    EXPECT_EQ(floor_item(1).offset, 5U);
+    EXPECT_EQ(extra_item(1).offset, 13U);
+    EXPECT_EQ(extra_item(10).offset, 31U);
+}
+
+struct AssignCase {
+    RecordField field;
+    std::string text;
+    std::string stored;
+};
+
+TEST(AssignField, StoresLeftJustifiedFillsWithBlanksCutsAtWidthAndTouchesNothingElse) {
+    const AssignCase cases[] = {
+        {CONTAINER, "7", "7"},    {ENCLOSED, "5", "5 "},   {ENCLOSED, "123", "12"},
+        {ENCLOSED, "", "  "},     {LOCK, "GX", "G"},        {floor_item(4), "56", "56"},
+        {extra_item(10), "0", "0 "},
+    };
+    for (const AssignCase& c : cases) {
+        RoomRecord record;
+        record.bytes.fill('#');
+        assign_field(record, c.field, c.text);
+        std::string expected(ROOM_RECORD_LENGTH, '#');
+        expected.replace(c.field.offset, c.field.width, c.stored);
+        EXPECT_EQ(bytes_of(record), expected) << "text '" << c.text << "'";
+    }
+    RoomRecord seven;
+    assign_field(seven, CONTAINER, "7");
+    EXPECT_EQ(seven.bytes[0], 0x37);
+}
+
+TEST(FieldComparison, IsByteForByteWithNoTrimmingOrWidening) {
+    RoomRecord record;
+    assign_field(record, ENCLOSED, "0");
+    EXPECT_FALSE(field_equals(record, ENCLOSED, "0"));
+    EXPECT_FALSE(field_equals(record, ENCLOSED, "00"));
+    EXPECT_TRUE(field_equals(record, ENCLOSED, "0 "));
+    assign_field(record, CONTAINER, "0");
+    EXPECT_TRUE(field_equals(record, CONTAINER, "0"));
+    EXPECT_FALSE(field_equals(record, CONTAINER, "00"));
+    // A fresh record holds zero bytes, which equal no code at all.
+    const RoomRecord zero;
+    for (const char* code : {"0", "1", "8", ""}) {
+        EXPECT_FALSE(field_equals(zero, CONTAINER, code)) << code;
+    }
+    EXPECT_FALSE(field_equals(zero, floor_item(1), "00"));
+}
+
+TEST(ItemCodes, AreTwoDigitsWithALeadingZero) {
+    EXPECT_EQ(item_code_text(item_code(7)), "07");
+    EXPECT_EQ(item_code_text(item_code(10)), "10");
+    EXPECT_EQ(item_code_text(item_code(56)), "56");
+    EXPECT_EQ(item_code_text(item_code(1)), "01");
+}
+
+// Failures end the program with their code, so they are checked as exits.
+TEST(LocationFileDeathTest, RecordNumberBelowOneIsBadRecordNumber) {
+    EXPECT_EXIT(
+        {
+            open_location_file();
+            read_room(0);
+        },
+        ::testing::ExitedWithCode(63), "");
+}
+
+TEST(LocationFileDeathTest, OpeningAnOpenChannelIsFileAlreadyOpen) {
+    EXPECT_EXIT(
+        {
+            open_location_file();
+            open_location_file();
+        },
+        ::testing::ExitedWithCode(55), "");
+}
+
+} // namespace
+} // namespace newgame
