@@ -170,12 +170,14 @@ bool enter_private_mount_namespace(std::string& why_not) {
 // A small tmpfs on a fresh directory, unmounted again whatever the test's outcome.
 class TmpfsDirectory {
   public:
-    explicit TmpfsDirectory(std::size_t pages) : path_(scratch_ / "game") {
+    explicit TmpfsDirectory(std::size_t pages, const std::string& more_options = "")
+        : path_(scratch_ / "game") {
         fs::create_directory(path_);
         if (!enter_private_mount_namespace(why_not_)) {
             return;
         }
-        const std::string options = "size=" + std::to_string(pages * page_size()) + ",mode=0777";
+        const std::string options =
+            "size=" + std::to_string(pages * page_size()) + ",mode=0777" + more_options;
         if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return;
@@ -223,6 +225,40 @@ class TmpfsDirectory {
 
   private:
     ScratchDirectory scratch_;
+    fs::path path_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// One file made read-only by mounting it over itself, unmounted again in any case.
+class ReadOnlyFile {
+  public:
+    explicit ReadOnlyFile(const fs::path& file) : path_(file) {
+        if (!enter_private_mount_namespace(why_not_)) {
+            return;
+        }
+        if (mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            why_not_ = std::string("cannot bind-mount a file: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        if (mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0) {
+            why_not_ = std::string("cannot make the mount read-only: ") + std::strerror(errno);
+        }
+    }
+    ~ReadOnlyFile() {
+        if (mounted_) {
+            umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool read_only() const { return mounted_ && why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
     fs::path path_;
     bool mounted_ = false;
     std::string why_not_;
@@ -392,6 +428,80 @@ TEST(PathFileAccessError, FileReadOnlyForTheUserOfTheRun) {
                       name == "LOCATION.DAT" ? "furnish_rooms.cpp" : stop.source_file);
         expect_stopped_at(dir.path(), stop.failing);
         EXPECT_EQ(read_file(dir / name), old_content(name));
+    }
+}
+
+// A file that may be written but not read: the furnishing pass writes every room, and the
+// first placement pass cannot read them back.
+TEST(PathFileAccessError, WorldFileWriteOnlyForTheUserOfTheRun) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
+    }
+    ScratchDirectory dir;
+    write_old_game(dir.path());
+    for (const char* name : RUN_FILES) {
+        ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
+    }
+    ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0200), 0);
+
+    const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY});
+    EXPECT_EQ(run.exit_status, 75);
+    expect_report(run, "Path/File access error", "place_items.cpp");
+    EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), good_run().wall);
+    EXPECT_EQ(read_file(dir / "PLAYER.IDX"), good_run().index);
+    EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_content("ASCI-MAP"));
+    // Every room furnished as in the good run, every slot still empty, the tail as it was.
+    const std::string world = read_file(dir / "LOCATION.DAT");
+    ASSERT_EQ(world.size(), old_world().size());
+    for (std::size_t room = 0; room < 144; ++room) {
+        EXPECT_EQ(world.substr(room * RECORD, RECORD),
+                  good_run().world.substr(room * RECORD, 3) + std::string(30, '0'))
+            << "room " << room + 1;
+    }
+    EXPECT_EQ(world.substr(WORLD_BYTES), old_world().substr(WORLD_BYTES));
+}
+
+TEST(PermissionDenied, EachFileOnAReadOnlyMount) {
+    for (const StopCase& stop : STOP_AT_EACH_FILE) {
+        const std::string name = RUN_FILES[stop.failing];
+        ScratchDirectory dir;
+        write_old_game(dir.path());
+        const ReadOnlyFile read_only(dir / name);
+        if (!read_only.read_only()) {
+            GTEST_SKIP() << read_only.why_not();
+        }
+        const ProgramRun run = run_newgame({.directory = dir.path()});
+        EXPECT_EQ(run.exit_status, 70) << name;
+        expect_report(run, "Permission denied", stop.source_file);
+        expect_stopped_at(dir.path(), stop.failing);
+        EXPECT_EQ(read_file(dir / name), old_content(name));
+    }
+}
+
+// A file system with no inode left is a directory that is full.
+TEST(TooManyFiles, DirectoryFullWhenAFileIsToBeCreated) {
+    for (const StopCase& stop : STOP_AT_EACH_FILE) {
+        const std::string name = RUN_FILES[stop.failing];
+        TmpfsDirectory dir(MOUNT_PAGES, ",nr_inodes=16");
+        if (!dir.mounted()) {
+            GTEST_SKIP() << dir.why_not();
+        }
+        write_old_game(dir.path());
+        fs::remove(dir / name);
+        for (int i = 0;; ++i) {
+            const fs::path filler = dir / ("FILLER" + std::to_string(i));
+            const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC);
+                break;
+            }
+            close(fd);
+        }
+        const ProgramRun run = run_newgame({.directory = dir.path()});
+        EXPECT_EQ(run.exit_status, 67) << name;
+        expect_report(run, "Too many files", stop.source_file);
+        expect_stopped_at(dir.path(), stop.failing);
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
     }
 }
 
