@@ -36,9 +36,11 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-// Puts the terminal back and lets the signal end the program as it would have.
+// Puts the terminal back, ends the prompt's line as the key would have, and lets the signal
+// end the program as it would have without the wait.
 extern "C" void restore_terminal_and_end(int signal_number) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, "\r\n", 2);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
