@@ -151,6 +151,21 @@ bool reading_standard_input(pid_t pid) {
     return number == SYS_read && first_argument == "0x0";
 }
 
+// The key wait is seen by the system call newgame sits in, which only a process allowed to
+// trace it may read: root, or any user where Yama does not restrict tracing.
+bool may_see_system_calls() {
+    if (access("/proc/self/syscall", R_OK) != 0) {
+        return false;
+    }
+    if (geteuid() == 0) {
+        return true;
+    }
+    std::ifstream scope("/proc/sys/kernel/yama/ptrace_scope");
+    int level = 0;
+    return !(scope >> level) || level == 0;
+}
+constexpr const char* NO_SYSTEM_CALLS = "cannot read another process's /proc/<pid>/syscall";
+
 class Console : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -165,6 +180,9 @@ class Console : public ::testing::Test {
 };
 
 TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
+    if (!may_see_system_calls()) {
+        GTEST_SKIP() << NO_SYSTEM_CALLS;
+    }
     TmuxPane pane(dir_, pane_script(newgame_with(missing_interpreter(), "")));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
@@ -202,6 +220,9 @@ TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
 }
 
 TEST_F(Console, SignalDuringTheWaitPutsTheTerminalBack) {
+    if (!may_see_system_calls()) {
+        GTEST_SKIP() << NO_SYSTEM_CALLS;
+    }
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         ScratchDirectory dir;
         TmuxPane pane(dir, pane_script(newgame_with(missing_interpreter(), "")));
