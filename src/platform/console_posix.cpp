@@ -83,7 +83,11 @@ void wait_for_key_to_return() {
     sigemptyset(&restoring.sa_mask);
     struct sigaction previous[TERMINAL_SIGNAL_COUNT] {};
     for (std::size_t i = 0; i < TERMINAL_SIGNAL_COUNT; ++i) {
-        sigaction(TERMINAL_SIGNALS[i], &restoring, &previous[i]);
+        // A signal the operator had ignored (nohup, for one) stays ignored.
+        sigaction(TERMINAL_SIGNALS[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) {
+            sigaction(TERMINAL_SIGNALS[i], &restoring, nullptr);
+        }
     }
 
     // From the prompt on, keys are neither shown nor kept for a line; every byte is a key,
