@@ -107,15 +107,20 @@ std::string rewritten_old_world() {
     return good_run().world + old_world().substr(WORLD_BYTES);
 }
 
-// Checks the exact report of a failure raised in the given source file; the line within the
-// file is shown too but not fixed here. Gives the location text for comparisons.
+// What the interpreter says when the directory holds no WISP*.DAT to delete.
+const std::string NOTHING_TO_DELETE = "File not found\r\n";
+
+// Checks the exact output of a run that failed in the given source file: what the
+// interpreter said, then the report. The line within the file is shown too but not fixed
+// here. Gives the location text for comparisons.
 std::string expect_report(const ProgramRun& run, const std::string& message,
-                          const char* source_file) {
+                          const char* source_file,
+                          const std::string& interpreter_said = NOTHING_TO_DELETE) {
     char file_number[8];
     std::snprintf(file_number, sizeof file_number, "%04X",
                   static_cast<unsigned>(source_file_number(source_file)));
     const std::string head =
-        "\r\n" + message + " in module TORVALE  at address " + file_number + ":";
+        interpreter_said + "\r\n" + message + " in module TORVALE  at address " + file_number + ":";
     EXPECT_EQ(run.output.substr(0, head.size()), head) << run.output;
     const std::string rest = run.output.size() > head.size() ? run.output.substr(head.size()) : "";
     EXPECT_EQ(rest.size(), 6U) << run.output;
@@ -368,7 +373,8 @@ TEST(PermissionDenied, WorkingDirectoryOnAReadOnlyMedium) {
 
     const ProgramRun run = run_newgame({.directory = dir.path()});
     EXPECT_EQ(run.exit_status, 70);
-    expect_report(run, "Permission denied", "bulletin_wall.cpp");
+    // The interpreter could delete nothing either, and said so.
+    expect_report(run, "Permission denied", "bulletin_wall.cpp", "Access denied - WISP1.DAT\r\n");
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -537,7 +543,7 @@ TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
     const auto before = snapshot(dir.path());
     const ProgramRun run = run_newgame(with_spare_handles(dir.path(), 0));
     EXPECT_EQ(run.exit_status, 67);
-    expect_report(run, "Too many files", "bulletin_wall.cpp");
+    expect_report(run, "Too many files", "bulletin_wall.cpp", "");
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -547,7 +553,7 @@ TEST(TooManyFiles, OneHandleLeftTheMapCannotOpenTheWorld) {
     const ProgramRun run = run_newgame(with_spare_handles(dir.path(), 1));
     // The location file meets the missing handle as an access error.
     EXPECT_EQ(run.exit_status, 75);
-    expect_report(run, "Path/File access error", "map_report.cpp");
+    expect_report(run, "Path/File access error", "map_report.cpp", "");
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), good_run().wall);
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), good_run().index);
     EXPECT_EQ(read_file(dir / "LOCATION.DAT"), rewritten_old_world());
@@ -569,7 +575,7 @@ TEST(OldFiles, WorldFileOfAnyContentIsRewrittenAndItsTailKept) {
         write_file(dir / "LOCATION.DAT", old);
         const ProgramRun run = run_newgame({.directory = dir.path()});
         EXPECT_EQ(run.exit_status, 0) << what;
-        EXPECT_EQ(run.output, "") << what;
+        EXPECT_EQ(run.output, NOTHING_TO_DELETE) << what;
         const std::string tail = old.size() > WORLD_BYTES ? old.substr(WORLD_BYTES) : "";
         EXPECT_EQ(read_file(dir / "LOCATION.DAT"), good_run().world + tail) << what;
         EXPECT_EQ(read_file(dir / "ASCI-MAP"), good_run().map) << what;
@@ -604,7 +610,7 @@ TEST(OldFiles, SymbolicLinksActLikeWhatTheyNameForAnOrdinaryFile) {
 
         const ProgramRun run = run_newgame({.directory = game});
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.output, NOTHING_TO_DELETE);
         EXPECT_EQ(read_file(elsewhere / "wall"), good_run().wall);
         EXPECT_EQ(read_file(elsewhere / "not-yet"), good_run().index);
         EXPECT_EQ(read_file(elsewhere / "world"), rewritten_old_world());
@@ -640,6 +646,47 @@ TEST(OldFiles, SymbolicLinksActLikeWhatTheyNameForAnOrdinaryFile) {
         expect_stopped_at(dir.path(), link.failing);
         EXPECT_TRUE(fs::is_symlink(dir / name));
     }
+}
+
+// An interpreter that cannot be started stops the run before any file is touched: the old
+// game, its WISP files included, is left exactly as it was.
+TEST(IllegalFunctionCall, InterpreterThatCannotBeStarted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
+    }
+    ScratchDirectory scratch;
+    const fs::path game = scratch / "game";
+    const fs::path tools = scratch / "tools";
+    fs::create_directories(game);
+    fs::create_directories(tools);
+    write_file(tools / "not-executable", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod((tools / "not-executable").c_str(), 0644), 0);
+    write_file(tools / "text", "DEL WISP*.DAT\r\n");
+    write_file(tools / "garbage", random_bytes(4096, 5));
+    for (const char* program : {"text", "garbage"}) {
+        ASSERT_EQ(chmod((tools / program).c_str(), 0755), 0);
+    }
+    const std::pair<const char*, fs::path> interpreters[] = {
+        {"a missing file", tools / "missing"},
+        {"a directory", tools},
+        {"a file without execute permission", tools / "not-executable"},
+        {"a text file", tools / "text"},
+        {"a file of random bytes", tools / "garbage"},
+    };
+    std::set<std::string> locations;
+    for (const auto& [what, interpreter] : interpreters) {
+        write_old_game(game);
+        write_file(game / "WISP1.DAT", "old wisp\r\n");
+        const auto before = snapshot(game);
+        const ProgramRun run = run_newgame({.directory = game,
+                                            .environment = {"COMSPEC=" + interpreter.string()},
+                                            .command_prefix = AS_NOBODY});
+        EXPECT_EQ(run.exit_status, 5) << what;
+        locations.insert(expect_report(run, "Illegal function call", "run_new_game.cpp", ""));
+        EXPECT_EQ(snapshot(game), before) << what;
+    }
+    // Every reason is met by the one start of the interpreter.
+    EXPECT_EQ(locations.size(), 1U);
 }
 
 } // namespace
