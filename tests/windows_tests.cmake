@@ -56,7 +56,8 @@ set(windows_environment
     [[COMSPEC=C:\windows\system32\cmd.exe]]
     # The frozen clock is for the programs; Wine's server keeps real time for its timeouts.
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"
-    "FAKETIME_DONT_FAKE_MONOTONIC=1")
+    "FAKETIME_DONT_FAKE_MONOTONIC=1"
+    "NO_FAKE_STAT=1")
 foreach(source IN LISTS NEWGAME_E2E_TEST_SOURCES)
     file(STRINGS ${source} test_lines REGEX "^TEST\\(")
     foreach(line IN LISTS test_lines)

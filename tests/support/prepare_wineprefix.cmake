@@ -6,6 +6,9 @@ execute_process(COMMAND ${WINE} wineboot --init TIMEOUT 180 RESULT_VARIABLE boot
 if(NOT booted EQUAL 0)
     message(FATAL_ERROR "wineboot --init failed: ${booted}")
 endif()
+# The prefix stays as made: a run under a frozen clock must not take it for outdated and
+# make it again.
+file(WRITE ${WINEPREFIX}/.update-timestamp disable)
 # Wine's own environment spells the interpreter's entry "ComSpec", and it would override
 # the COMSPEC that a test sets; without it the test's COMSPEC reaches the program as set.
 execute_process(COMMAND ${WINE} reg delete
