@@ -59,6 +59,7 @@ set(windows_environment
     "FAKETIME_DONT_FAKE_MONOTONIC=1"
     "NO_FAKE_STAT=1")
 foreach(source IN LISTS NEWGAME_E2E_TEST_SOURCES)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(STRINGS ${source} test_lines REGEX "^TEST\\(")
     foreach(line IN LISTS test_lines)
         string(REGEX REPLACE "^TEST\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\1.\\2" name "${line}")

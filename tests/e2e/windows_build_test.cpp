@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace newgame::testing {
@@ -171,6 +173,103 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
     EXPECT_EQ(read_file(dir / "LOCATION.DAT"), old_world);
     EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
+}
+
+// A terminal of its own in tmux, for what the operator sees on the console.
+class Terminal {
+  public:
+    Terminal() : server_("newgame-" + std::to_string(getpid())) {
+        started_ = run_command({"tmux", "-L", server_, "new-session", "-d", "-x", "80", "-y", "24",
+                                "-s", "run", "sh"}) == 0;
+    }
+    ~Terminal() { run_command({"tmux", "-L", server_, "kill-server"}); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    bool started() const { return started_; }
+    void type(const std::string& keys) const {
+        run_command({"tmux", "-L", server_, "send-keys", "-t", "run", "-l", keys});
+    }
+    std::string screen() const {
+        std::string shown;
+        const std::string command = "tmux -L " + server_ + " capture-pane -p -t run";
+        if (FILE* pane = popen(command.c_str(), "r"); pane != nullptr) {
+            char buffer[4096];
+            for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) {
+                shown.append(buffer, got);
+            }
+            pclose(pane);
+        }
+        return shown;
+    }
+    // The screen once it shows the text; what it shows after a minute otherwise.
+    std::string screen_showing(const std::string& text) const {
+        std::string shown = screen();
+        for (int tries = 0; tries < 600 && shown.find(text) == std::string::npos; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shown = screen();
+        }
+        return shown;
+    }
+
+  private:
+    std::string server_;
+    bool started_ = false;
+};
+
+// The command line that runs newgame.exe in the directory, with the tests' Wine settings.
+std::string console_run(const fs::path& directory, const std::string& redirect) {
+    std::string line = "cd '" + directory.string() + "' && unset COMSPEC && env";
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            line += std::string(" ") + name + "='" + value + "'";
+        }
+    }
+    for (const std::string& word : program_launcher()) {
+        line += " '" + word + "'";
+    }
+    return line + " '" + newgame_program().string() + "'" + redirect + "; echo EXIT=$?\n";
+}
+
+// The interpreter cannot be started, so the run stops right after clearing the screen.
+TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
+    REQUIRE_WINDOWS_PROGRAM();
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    terminal.type(console_run(dir.path(), ""));
+    const std::string waiting = terminal.screen_showing("Hit any key to return to system");
+    EXPECT_EQ(waiting.find("old line"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.rfind("\nIllegal function call in module TORVALE  at address ", 0), 0U)
+        << waiting;
+    EXPECT_NE(waiting.find("system"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("EXIT="), std::string::npos) << "ended without waiting:\n" << waiting;
+    // Under Wine's terminal console a key typed during the pause is shown by the terminal,
+    // so only the end of the wait is checked here.
+    terminal.type("q");
+    const std::string ended = terminal.screen_showing("EXIT=5");
+    EXPECT_NE(ended.find("Hit any key to return to system"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("EXIT=5"), std::string::npos) << "still waiting:\n" << ended;
+}
+
+TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {
+    REQUIRE_WINDOWS_PROGRAM();
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    terminal.type(console_run(dir.path(), " > report.txt"));
+    const std::string ended = terminal.screen_showing("EXIT=5");
+    EXPECT_EQ(ended.find("old line"), std::string::npos) << ended;
+    EXPECT_EQ(ended.find("Illegal function call"), std::string::npos) << ended;
+    EXPECT_EQ(
+        read_file(dir / "report.txt").rfind("\r\nIllegal function call in module TORVALE ", 0), 0U);
 }
 
 } // namespace
