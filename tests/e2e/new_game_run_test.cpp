@@ -33,7 +33,10 @@ TEST(NewGameRun, EmptyDirectoryGetsExactlyTheFourFiles) {
     ScratchDirectory dir;
     const ProgramRun run = run_newgame({.directory = dir.path(), .arguments = {"ignored", "-x"}});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
+    if (!runs_under_launcher()) {
+        // Windows' own interpreter reports on standard error that no WISP*.DAT was found.
+        EXPECT_EQ(run.errors, "");
+    }
     EXPECT_EQ(directory_listing(dir.path()),
               (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
@@ -59,7 +62,8 @@ TEST(NewGameRun, DateLineFollowsTheClock) {
         ScratchDirectory dir;
         const ProgramRun run = run_newgame({.directory = dir.path(), .frozen_time = now});
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), std::string("New Game Started On ") + text + "\r\n");
+        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"),
+                  std::string("New Game Started On ") + text + "\r\n");
     }
 }
 
@@ -119,9 +123,9 @@ TEST(NewGameRun, SameReadingGivesIdenticalFilesAndOnlyTheTailSurvives) {
     ScratchDirectory second;
     ASSERT_EQ(run_newgame({.directory = first.path()}).exit_status, 0);
     // The second directory starts from another game's files, with a world of 200 records.
-    ASSERT_EQ(run_newgame({.directory = second.path(), .frozen_time = "2026-03-04 08:15:00"})
-                  .exit_status,
-              0);
+    ASSERT_EQ(
+        run_newgame({.directory = second.path(), .frozen_time = "2026-03-04 08:15:00"}).exit_status,
+        0);
     std::string old_world = read_file(second / "LOCATION.DAT");
     std::string tail;
     for (int i = 0; i < 56 * 33; ++i) {
@@ -156,6 +160,9 @@ TEST(NewGameRun, ShortOrOddLengthWorldFilesAreRewrittenAndGrown) {
 TEST(NewGameRun, ReadOnlyWorldStopsAtTheFirstRecordWrite) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
+    }
+    if (runs_under_launcher()) {
+        GTEST_SKIP() << "Wine refuses a prefix that belongs to another user";
     }
     ScratchDirectory dir;
     const std::string old_world(WORLD_BYTES, 'W');

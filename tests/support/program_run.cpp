@@ -64,6 +64,24 @@ std::filesystem::path newgame_program() {
     return NEWGAME_PROGRAM_PATH;
 }
 
+std::vector<std::string> program_launcher() {
+    if (const char* launcher = std::getenv("NEWGAME_LAUNCHER"); launcher != nullptr && *launcher) {
+        return {launcher};
+    }
+    return {};
+}
+
+bool runs_under_launcher() {
+    return !program_launcher().empty();
+}
+
+std::optional<std::filesystem::path> program_from_environment(const char* name) {
+    if (const char* path = std::getenv(name); path != nullptr && *path) {
+        return std::filesystem::path(path);
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path faketime_library() {
     return FAKETIME_LIBRARY_PATH;
 }
@@ -80,7 +98,13 @@ ProgramRun run_newgame(const RunOptions& options) {
         words.insert(words.end(), {"env", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY_PATH,
                                    "FAKETIME=" + *options.frozen_time, "TZ=UTC"});
     }
-    words.push_back(options.program.value_or(newgame_program()).string());
+    if (options.program) {
+        words.push_back(options.program->string());
+    } else {
+        const std::vector<std::string> launcher = program_launcher();
+        words.insert(words.end(), launcher.begin(), launcher.end());
+        words.push_back(newgame_program().string());
+    }
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv = as_argv(words);
 

@@ -21,7 +21,8 @@ struct RunOptions {
     std::vector<std::string> unset_environment;   // names taken out of the environment
     std::vector<std::string> command_prefix;      // e.g. setpriv ... to run as another user
     std::vector<std::string> arguments;           // handed to newgame (which ignores them)
-    std::optional<std::filesystem::path> program; // another program instead of the built newgame
+    // Another program, run directly instead of newgame_program() and its launcher.
+    std::optional<std::filesystem::path> program;
 };
 
 struct ProgramRun {
@@ -30,7 +31,14 @@ struct ProgramRun {
     std::string errors;   // everything written to standard error
 };
 
+// The program under test: NEWGAME_PROGRAM when set, else the newgame of this build.
 std::filesystem::path newgame_program();
+// What runs newgame_program() (NEWGAME_LAUNCHER, for instance Wine for newgame.exe);
+// empty when it runs by itself.
+std::vector<std::string> program_launcher();
+bool runs_under_launcher();
+// A path given to the tests in the named environment entry, if any.
+std::optional<std::filesystem::path> program_from_environment(const char* name);
 std::filesystem::path faketime_library();
 // The built command interpreter, beside the built newgame.
 std::filesystem::path newgame_command_program();

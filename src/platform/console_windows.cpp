@@ -1,0 +1,94 @@
+#include "platform/console.hpp"
+
+#include <windows.h>
+
+namespace newgame {
+
+namespace {
+
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+// Keys that only change another key give no key press of their own.
+bool is_modifier(WORD virtual_key) {
+    switch (virtual_key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void read_one_key(HANDLE input) {
+    for (;;) {
+        INPUT_RECORD event{};
+        DWORD got = 0;
+        if (ReadConsoleInputA(input, &event, 1, &got) == 0) {
+            return; // the keyboard is gone: nothing left to wait for
+        }
+        if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown != 0 &&
+            !is_modifier(event.Event.KeyEvent.wVirtualKeyCode)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+ConsoleFlags read_console_flags() {
+    return ConsoleFlags{is_console(STD_OUTPUT_HANDLE), is_console(STD_INPUT_HANDLE)};
+}
+
+void write_standard_output(std::string_view bytes) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (!bytes.empty()) {
+        DWORD put = 0;
+        if (WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) == 0 ||
+            put == 0) {
+            return; // nowhere left to report to
+        }
+        bytes.remove_prefix(put);
+    }
+}
+
+// The screen buffer of the console itself, so that a redirected standard output neither
+// receives anything nor keeps the screen from being cleared.
+void clear_screen() {
+    const HANDLE screen =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) {
+        return; // no console to clear
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen, &info) != 0) {
+        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        const COORD top_left{0, 0};
+        DWORD done = 0;
+        FillConsoleOutputCharacterA(screen, ' ', cells, top_left, &done);
+        FillConsoleOutputAttribute(screen, info.wAttributes, cells, top_left, &done);
+        SetConsoleCursorPosition(screen, top_left);
+    }
+    CloseHandle(screen);
+}
+
+void wait_for_key_to_return() {
+    write_standard_output("\r\nHit any key to return to system");
+    // A short pause, so that a key still held from before is not taken as the answer.
+    Sleep(250);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    read_one_key(input);
+    write_standard_output("\r\n");
+}
+
+} // namespace newgame

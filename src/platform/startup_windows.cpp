@@ -1,0 +1,14 @@
+#include "platform/startup.hpp"
+
+#include <windows.h>
+
+namespace newgame {
+
+// A failing device must become a failure of the run, never a dialog asking the user.
+// Windows has no version to check against, no shared memory pool to claim and no break
+// setting of its own for the run to switch.
+void prepare_platform() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+} // namespace newgame

@@ -1,0 +1,276 @@
+// newgame.exe under Wine: the same files as the Linux build, the system's own command
+// interpreter, and another program's sharing claim on the world file. These run only when
+// the tests are pointed at the .exe (NEWGAME_LAUNCHER and the programs named below).
+#include "program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace newgame::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* WINDOWS_INTERPRETER = R"(COMSPEC=C:\windows\system32\cmd.exe)";
+constexpr std::size_t WORLD_BYTES = 144 * 33;
+
+#define REQUIRE_WINDOWS_PROGRAM()                                                                  \
+    if (!runs_under_launcher()) {                                                                  \
+        GTEST_SKIP() << "the tests run the native program, not newgame.exe under a launcher";      \
+    }
+
+TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
+    ASSERT_TRUE(linux_program) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
+    const char* readings[] = {"2026-03-05 12:00:00", "2026-07-19 00:00:00", "2026-12-31 23:59:59",
+                              "2027-01-01 19:26:40", "2030-02-28 06:07:08"};
+    for (const char* now : readings) {
+        ScratchDirectory windows_dir;
+        ScratchDirectory linux_dir;
+        const ProgramRun windows_run = run_newgame({.directory = windows_dir.path(),
+                                                    .frozen_time = now,
+                                                    .environment = {WINDOWS_INTERPRETER}});
+        const ProgramRun linux_run = run_newgame({.directory = linux_dir.path(),
+                                                  .frozen_time = now,
+                                                  .unset_environment = {"COMSPEC"},
+                                                  .program = *linux_program});
+        ASSERT_EQ(windows_run.exit_status, 0) << now << windows_run.output;
+        ASSERT_EQ(linux_run.exit_status, 0) << now << linux_run.output;
+        EXPECT_EQ(windows_run.output, linux_run.output) << now;
+        const std::vector<std::string> names = directory_listing(linux_dir.path());
+        ASSERT_EQ(directory_listing(windows_dir.path()), names) << now;
+        for (const std::string& name : names) {
+            EXPECT_EQ(read_file(windows_dir / name), read_file(linux_dir / name))
+                << name << " at " << now;
+        }
+    }
+}
+
+// Wine's cmd.exe deletes for real: WISP with up to four more characters and the extension
+// DAT goes, every other name stays.
+TEST(WindowsBuild, SystemInterpreterDeletesTheOldGamesWispFiles) {
+    REQUIRE_WINDOWS_PROGRAM();
+    ScratchDirectory dir;
+    for (const char* name :
+         {"WISP.DAT", "WISP1.DAT", "WISPABCD.DAT", "WISP01.TXT", "AWISP1.DAT", "OTHER.DAT"}) {
+        write_file(dir / name, "old\r\n");
+    }
+    const ProgramRun run =
+        run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(directory_listing(dir.path()),
+              (std::vector<std::string>{"ASCI-MAP", "AWISP1.DAT", "BULLETIN.WAL", "LOCATION.DAT",
+                                        "OTHER.DAT", "PLAYER.IDX", "WISP01.TXT"}));
+}
+
+// Without an entry spelled exactly "COMSPEC=" the interpreter is \COMMAND.COM in the root
+// of the current drive, which a Windows of today does not have.
+TEST(WindowsBuild, WithoutCapitalComspecTheMissingDefaultStopsTheRun) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const std::vector<std::string> environments[] = {
+        {},
+        {R"(comspec=C:\windows\system32\cmd.exe)"},
+        {R"(COMSPEC=C:\windows\system32\no-such-interpreter.exe)"},
+    };
+    for (const std::vector<std::string>& environment : environments) {
+        ScratchDirectory dir;
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .environment = environment,
+                                            .unset_environment = {"COMSPEC"}});
+        const std::string shown = environment.empty() ? "no entry" : environment.front();
+        EXPECT_EQ(run.exit_status, 5) << shown;
+        ASSERT_GE(run.output.size(), 11U) << shown;
+        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
+                  "\r\nIllegal function call in module TORVALE  at address ")
+            << shown;
+        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"}) << shown;
+    }
+}
+
+// Another Windows program keeps the world file open and lets others only read it.
+class HeldFile {
+  public:
+    HeldFile(const fs::path& directory, const fs::path& holder, const std::string& name) {
+        int to_holder[2];
+        int from_holder[2];
+        if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        std::vector<std::string> words = program_launcher();
+        words.push_back(holder.string());
+        words.push_back(name);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to_holder[0], STDIN_FILENO);
+            dup2(from_holder[1], STDOUT_FILENO);
+            if (chdir(directory.c_str()) != 0) {
+                _exit(126);
+            }
+            std::vector<char*> argv;
+            for (std::string& word : words) {
+                argv.push_back(word.data());
+            }
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(to_holder[0]);
+        close(from_holder[1]);
+        input_ = to_holder[1];
+        std::string said;
+        char byte = 0;
+        while (said.find('\n') == std::string::npos && read(from_holder[0], &byte, 1) == 1) {
+            said += byte;
+        }
+        close(from_holder[0]);
+        held_ = said == "held\n";
+    }
+    ~HeldFile() {
+        close(input_);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool held_ = false;
+};
+
+TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto holder = program_from_environment("NEWGAME_SHARE_HOLDER");
+    ASSERT_TRUE(holder) << "NEWGAME_SHARE_HOLDER names no holding program";
+    ScratchDirectory dir;
+    const std::string old_world(WORLD_BYTES, 'W');
+    write_file(dir / "LOCATION.DAT", old_world);
+    {
+        const HeldFile held(dir.path(), *holder, "LOCATION.DAT");
+        ASSERT_TRUE(held.held());
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
+        EXPECT_EQ(run.exit_status, 70);
+        ASSERT_GE(run.output.size(), 11U);
+        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
+                  "\r\nPermission denied in module TORVALE  at address ");
+        EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    }
+    EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
+    EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
+    EXPECT_EQ(read_file(dir / "LOCATION.DAT"), old_world);
+    EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
+}
+
+// A terminal of its own in tmux, for what the operator sees on the console.
+class Terminal {
+  public:
+    Terminal() : server_("newgame-" + std::to_string(getpid())) {
+        started_ = run_command({"tmux", "-L", server_, "new-session", "-d", "-x", "80", "-y", "24",
+                                "-s", "run", "sh"}) == 0;
+    }
+    ~Terminal() { run_command({"tmux", "-L", server_, "kill-server"}); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    bool started() const { return started_; }
+    void type(const std::string& keys) const {
+        run_command({"tmux", "-L", server_, "send-keys", "-t", "run", "-l", keys});
+    }
+    std::string screen() const {
+        std::string shown;
+        const std::string command = "tmux -L " + server_ + " capture-pane -p -t run";
+        if (FILE* pane = popen(command.c_str(), "r"); pane != nullptr) {
+            char buffer[4096];
+            for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) {
+                shown.append(buffer, got);
+            }
+            pclose(pane);
+        }
+        return shown;
+    }
+    // The screen once it shows the text; what it shows after a minute otherwise.
+    std::string screen_showing(const std::string& text) const {
+        std::string shown = screen();
+        for (int tries = 0; tries < 600 && shown.find(text) == std::string::npos; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shown = screen();
+        }
+        return shown;
+    }
+
+  private:
+    std::string server_;
+    bool started_ = false;
+};
+
+// The command line that runs newgame.exe in the directory, with the tests' Wine settings.
+std::string console_run(const fs::path& directory, const std::string& redirect) {
+    std::string line = "cd '" + directory.string() + "' && unset COMSPEC && env";
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            line += std::string(" ") + name + "='" + value + "'";
+        }
+    }
+    for (const std::string& word : program_launcher()) {
+        line += " '" + word + "'";
+    }
+    return line + " '" + newgame_program().string() + "'" + redirect + "; echo EXIT=$?\n";
+}
+
+// The interpreter cannot be started, so the run stops right after clearing the screen.
+TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
+    REQUIRE_WINDOWS_PROGRAM();
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    terminal.type(console_run(dir.path(), ""));
+    const std::string waiting = terminal.screen_showing("Hit any key to return to system");
+    EXPECT_EQ(waiting.find("old line"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.rfind("\nIllegal function call in module TORVALE  at address ", 0), 0U)
+        << waiting;
+    EXPECT_NE(waiting.find("system"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("EXIT="), std::string::npos) << "ended without waiting:\n" << waiting;
+    // Under Wine's terminal console a key typed during the pause is shown by the terminal,
+    // so only the end of the wait is checked here.
+    terminal.type("q");
+    const std::string ended = terminal.screen_showing("EXIT=5");
+    EXPECT_NE(ended.find("Hit any key to return to system"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("EXIT=5"), std::string::npos) << "still waiting:\n" << ended;
+}
+
+TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {
+    REQUIRE_WINDOWS_PROGRAM();
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    terminal.type(console_run(dir.path(), " > report.txt"));
+    const std::string ended = terminal.screen_showing("EXIT=5");
+    EXPECT_EQ(ended.find("old line"), std::string::npos) << ended;
+    EXPECT_EQ(ended.find("Illegal function call"), std::string::npos) << ended;
+    EXPECT_EQ(
+        read_file(dir / "report.txt").rfind("\r\nIllegal function call in module TORVALE ", 0), 0U);
+}
+
+} // namespace
+} // namespace newgame::testing

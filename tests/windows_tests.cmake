@@ -1,0 +1,74 @@
+# The test suite of the Windows build. The unit tests are cross-built and run under Wine.
+# The end-to-end tests stay Linux programs: a native build of this same source tree, made
+# inside this build tree, runs them against newgame.exe under Wine, with the clock frozen
+# by libfaketime on the Wine process, and compares with its own Linux newgame.
+
+if(NOT NEWGAME_WINE)
+    message(FATAL_ERROR "The Windows tests need Wine (Debian package wine64)")
+endif()
+
+# GoogleTest is not packaged for mingw-w64; Debian's googletest package has its sources.
+set(NEWGAME_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${NEWGAME_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# One Wine prefix for the whole run, made before any test needs it.
+add_test(NAME wine_prefix
+    COMMAND ${CMAKE_COMMAND} -DWINE=${NEWGAME_WINE} -DWINEPREFIX=${NEWGAME_WINEPREFIX}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/support/prepare_wineprefix.cmake)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 240)
+
+add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp)
+target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
+target_compile_options(newgame_unit_tests PRIVATE ${NEWGAME_WARNING_FLAGS})
+# Found in the sources rather than by asking the .exe, so that nothing runs under Wine
+# before the prefix is ready.
+gtest_add_tests(TARGET newgame_unit_tests TEST_LIST NEWGAME_UNIT_TESTS)
+set_tests_properties(${NEWGAME_UNIT_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 60)
+
+# Holds a file open with a sharing restriction, for the tests that meet another program.
+add_executable(newgame_share_holder support/share_holder_windows.cpp)
+target_compile_options(newgame_share_holder PRIVATE ${NEWGAME_WARNING_FLAGS})
+
+include(ExternalProject)
+set(NEWGAME_HOST_DIR ${CMAKE_BINARY_DIR}/host)
+ExternalProject_Add(newgame_host
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${NEWGAME_HOST_DIR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Debug -DNEWGAME_WARNINGS_AS_ERRORS=${NEWGAME_WARNINGS_AS_ERRORS}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target newgame newgame_e2e_tests
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+add_custom_target(newgame_windows_e2e ALL)
+add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder)
+
+# Every TEST of the end-to-end sources, run once against newgame.exe.
+set(windows_environment
+    "NEWGAME_PROGRAM=$<TARGET_FILE:newgame>"
+    "NEWGAME_LAUNCHER=${NEWGAME_WINE}"
+    "NEWGAME_REFERENCE_PROGRAM=${NEWGAME_HOST_DIR}/bin/newgame"
+    "NEWGAME_SHARE_HOLDER=$<TARGET_FILE:newgame_share_holder>"
+    "WINEPREFIX=${NEWGAME_WINEPREFIX}"
+    "WINEDEBUG=-all"
+    [[COMSPEC=C:\windows\system32\cmd.exe]]
+    # The frozen clock is for the programs; Wine's server keeps real time for its timeouts.
+    "FAKETIME_SKIP_CMDS=wineserver,wineserver64"
+    "FAKETIME_DONT_FAKE_MONOTONIC=1"
+    "NO_FAKE_STAT=1")
+foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} test_lines REGEX "^TEST\\(")
+    foreach(line IN LISTS test_lines)
+        string(REGEX REPLACE "^TEST\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\1.\\2" name "${line}")
+        add_test(NAME windows.${name}
+            COMMAND ${NEWGAME_HOST_DIR}/bin/newgame_e2e_tests --gtest_filter=${name})
+        set_tests_properties(windows.${name} PROPERTIES
+            ENVIRONMENT "${windows_environment}"
+            FIXTURES_REQUIRED wine_prefix
+            SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+            TIMEOUT 300)
+    endforeach()
+endforeach()
