@@ -9,8 +9,19 @@ namespace newgame {
 
 namespace {
 
-// Without COMSPEC the interpreter is the one in the root of the current drive.
-constexpr const char* DEFAULT_INTERPRETER = "\\COMMAND.COM";
+// Without a COMSPEC entry a DOS system starts the interpreter in the root of the current
+// drive. Windows spells its own entry "ComSpec", which the exact spelling never matches, and
+// a 64-bit program cannot start a \COMMAND.COM even where one exists; so the fallback is the
+// system's own interpreter, cmd.exe in the system directory, as the POSIX build falls back
+// to the interpreter it ships.
+std::string default_interpreter() {
+    char directory[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return "\\COMMAND.COM";
+    }
+    return std::string(directory, length) + "\\cmd.exe";
+}
 
 } // namespace
 
@@ -38,7 +49,7 @@ const char* const* process_environment() {
 // C runtime expect their own name before the "/C".
 InterpreterStart start_interpreter_and_wait(const std::optional<std::string>& comspec,
                                             std::string_view command_text) {
-    const std::string interpreter = comspec ? *comspec : DEFAULT_INTERPRETER;
+    const std::string interpreter = comspec ? *comspec : default_interpreter();
     std::string command_line = "\"" + interpreter + "\"";
     if (!command_text.empty()) { // an empty text gives an empty command, without "/C"
         command_line += " /C ";

@@ -36,6 +36,9 @@ TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
     for (const char* now : readings) {
         ScratchDirectory windows_dir;
         ScratchDirectory linux_dir;
+        // Something to delete, so that neither interpreter has anything to say.
+        write_file(windows_dir / "WISP1.DAT", "old\r\n");
+        write_file(linux_dir / "WISP1.DAT", "old\r\n");
         const ProgramRun windows_run = run_newgame({.directory = windows_dir.path(),
                                                     .frozen_time = now,
                                                     .environment = {WINDOWS_INTERPRETER}});
@@ -72,14 +75,14 @@ TEST(WindowsBuild, SystemInterpreterDeletesTheOldGamesWispFiles) {
                                         "OTHER.DAT", "PLAYER.IDX", "WISP01.TXT"}));
 }
 
-// Without an entry spelled exactly "COMSPEC=" the interpreter is \COMMAND.COM in the root
-// of the current drive, which a Windows of today does not have.
-TEST(WindowsBuild, WithoutCapitalComspecTheMissingDefaultStopsTheRun) {
+// Without an entry spelled exactly "COMSPEC=" (Windows itself spells it "ComSpec") the
+// system's own cmd.exe carries out the command; a lower-case entry is not looked at, even
+// when it names a missing program.
+TEST(WindowsBuild, WithoutCapitalComspecTheSystemInterpreterDeletes) {
     REQUIRE_WINDOWS_PROGRAM();
     const std::vector<std::string> environments[] = {
         {},
-        {R"(comspec=C:\windows\system32\cmd.exe)"},
-        {R"(COMSPEC=C:\windows\system32\no-such-interpreter.exe)"},
+        {R"(comspec=C:\windows\system32\no-such-interpreter.exe)"},
     };
     for (const std::vector<std::string>& environment : environments) {
         ScratchDirectory dir;
@@ -88,13 +91,28 @@ TEST(WindowsBuild, WithoutCapitalComspecTheMissingDefaultStopsTheRun) {
                                             .environment = environment,
                                             .unset_environment = {"COMSPEC"}});
         const std::string shown = environment.empty() ? "no entry" : environment.front();
-        EXPECT_EQ(run.exit_status, 5) << shown;
-        ASSERT_GE(run.output.size(), 11U) << shown;
-        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-                  "\r\nIllegal function call in module TORVALE  at address ")
+        EXPECT_EQ(run.exit_status, 0) << shown << run.output;
+        EXPECT_EQ(run.output, "") << shown;
+        EXPECT_EQ(directory_listing(dir.path()),
+                  (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
+                                            "PLAYER.IDX"}))
             << shown;
-        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"}) << shown;
     }
+}
+
+// A COMSPEC that names a missing program stops the run before anything is written.
+TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
+    REQUIRE_WINDOWS_PROGRAM();
+    ScratchDirectory dir;
+    write_file(dir / "WISP1.DAT", "old\r\n");
+    const ProgramRun run =
+        run_newgame({.directory = dir.path(),
+                     .environment = {R"(COMSPEC=C:\windows\system32\no-such-interpreter.exe)"}});
+    EXPECT_EQ(run.exit_status, 5);
+    ASSERT_GE(run.output.size(), 11U);
+    EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
+              "\r\nIllegal function call in module TORVALE  at address ");
+    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"});
 }
 
 // Another Windows program keeps the world file open and lets others only read it.
@@ -216,9 +234,11 @@ class Terminal {
     bool started_ = false;
 };
 
-// The command line that runs newgame.exe in the directory, with the tests' Wine settings.
+// The command line that runs newgame.exe in the directory, with the tests' Wine settings and
+// an interpreter that cannot be started.
 std::string console_run(const fs::path& directory, const std::string& redirect) {
-    std::string line = "cd '" + directory.string() + "' && unset COMSPEC && env";
+    std::string line = "cd '" + directory.string() +
+                       R"(' && env 'COMSPEC=C:\windows\system32\no-such-interpreter.exe')";
     for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
         if (const char* value = std::getenv(name); value != nullptr) {
             line += std::string(" ") + name + "='" + value + "'";
@@ -230,7 +250,7 @@ std::string console_run(const fs::path& directory, const std::string& redirect) 
     return line + " '" + newgame_program().string() + "'" + redirect + "; echo EXIT=$?\n";
 }
 
-// The interpreter cannot be started, so the run stops right after clearing the screen.
+// The run stops right after clearing the screen.
 TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
     REQUIRE_WINDOWS_PROGRAM();
     Terminal terminal;
