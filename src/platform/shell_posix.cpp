@@ -4,7 +4,9 @@ extern char** environ;
 
 namespace newgame {
 
-const char* const* process_environment() { return environ; }
+const char* const* process_environment() {
+    return environ;
+}
 
 // Filled in with the command interpreter of the run environment.
 InterpreterStart start_interpreter_and_wait(const std::optional<std::string>&, std::string_view) {

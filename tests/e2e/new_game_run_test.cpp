@@ -59,7 +59,8 @@ TEST(NewGameRun, DateLineFollowsTheClock) {
         ScratchDirectory dir;
         const ProgramRun run = run_newgame({.directory = dir.path(), .frozen_time = now});
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), std::string("New Game Started On ") + text + "\r\n");
+        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"),
+                  std::string("New Game Started On ") + text + "\r\n");
     }
 }
 
@@ -119,9 +120,9 @@ TEST(NewGameRun, SameReadingGivesIdenticalFilesAndOnlyTheTailSurvives) {
     ScratchDirectory second;
     ASSERT_EQ(run_newgame({.directory = first.path()}).exit_status, 0);
     // The second directory starts from another game's files, with a world of 200 records.
-    ASSERT_EQ(run_newgame({.directory = second.path(), .frozen_time = "2026-03-04 08:15:00"})
-                  .exit_status,
-              0);
+    ASSERT_EQ(
+        run_newgame({.directory = second.path(), .frozen_time = "2026-03-04 08:15:00"}).exit_status,
+        0);
     std::string old_world = read_file(second / "LOCATION.DAT");
     std::string tail;
     for (int i = 0; i < 56 * 33; ++i) {

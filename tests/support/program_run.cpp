@@ -1,5 +1,6 @@
 #include "program_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 
 extern char** environ;
 
@@ -64,7 +64,9 @@ std::filesystem::path newgame_program() {
     return NEWGAME_PROGRAM_PATH;
 }
 
-std::filesystem::path faketime_library() { return FAKETIME_LIBRARY_PATH; }
+std::filesystem::path faketime_library() {
+    return FAKETIME_LIBRARY_PATH;
+}
 
 ProgramRun run_newgame(const RunOptions& options) {
     std::vector<std::string> words = options.command_prefix;
