@@ -171,8 +171,9 @@ TEST(NewGameRun, ReadOnlyWorldStopsAtTheFirstRecordWrite) {
         {.directory = dir.path(),
          .command_prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
     EXPECT_EQ(run.exit_status, 75);
+    // The interpreter found no WISP*.DAT to delete and said so before the report.
     EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-              "\r\nPath/File access error in module TORVALE  at address ");
+              "File not found\r\n\r\nPath/File access error in module TORVALE  at address ");
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");

@@ -68,6 +68,10 @@ std::filesystem::path faketime_library() {
     return FAKETIME_LIBRARY_PATH;
 }
 
+std::filesystem::path newgame_command_program() {
+    return NEWGAME_COMMAND_PATH;
+}
+
 ProgramRun run_newgame(const RunOptions& options) {
     std::vector<std::string> words = options.command_prefix;
     if (options.frozen_time && !options.command_prefix.empty()) {
@@ -76,7 +80,7 @@ ProgramRun run_newgame(const RunOptions& options) {
         words.insert(words.end(), {"env", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY_PATH,
                                    "FAKETIME=" + *options.frozen_time, "TZ=UTC"});
     }
-    words.push_back(newgame_program().string());
+    words.push_back(options.program.value_or(newgame_program()).string());
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv = as_argv(words);
 
@@ -90,6 +94,7 @@ ProgramRun run_newgame(const RunOptions& options) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
+        setsid(); // no controlling terminal: the screen of the test's caller stays as it is
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
@@ -97,6 +102,7 @@ ProgramRun run_newgame(const RunOptions& options) {
         if (chdir(options.directory.c_str()) != 0) {
             _exit(126);
         }
+        unsetenv("COMSPEC");
         for (const std::string& name : options.unset_environment) {
             unsetenv(name.c_str());
         }
@@ -137,6 +143,43 @@ int run_command(const std::vector<std::string>& argv_words) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string command_output(const std::vector<std::string>& argv_words) {
+    std::vector<std::string> words = argv_words;
+    std::vector<char*> argv = as_argv(words);
+    int out_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out_pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out_pipe[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return output;
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -1,5 +1,7 @@
 // Runs the built newgame as an operator would: in a directory of its own, with real files,
-// standard input from /dev/null and the clock frozen by libfaketime when asked.
+// standard input from /dev/null and the clock frozen by libfaketime when asked. The program
+// runs in a session of its own, without a controlling terminal, so that a test never clears
+// the screen of whoever runs the tests; the console itself is tested in tmux.
 #pragma once
 
 #include <filesystem>
@@ -13,10 +15,13 @@ struct RunOptions {
     std::filesystem::path directory;
     // "YYYY-MM-DD HH:MM:SS": the clock stands still at that local time (TZ=UTC).
     std::optional<std::string> frozen_time = "2026-03-05 12:00:00";
-    std::vector<std::string> environment;       // extra "NAME=value" entries
-    std::vector<std::string> unset_environment; // names taken out of the environment
-    std::vector<std::string> command_prefix;    // e.g. setpriv ... to run as another user
-    std::vector<std::string> arguments;         // handed to newgame (which ignores them)
+    // Extra "NAME=value" entries. An inherited COMSPEC is always dropped first, so a test
+    // names the interpreter itself or gets newgame's own.
+    std::vector<std::string> environment;
+    std::vector<std::string> unset_environment;   // names taken out of the environment
+    std::vector<std::string> command_prefix;      // e.g. setpriv ... to run as another user
+    std::vector<std::string> arguments;           // handed to newgame (which ignores them)
+    std::optional<std::filesystem::path> program; // another program instead of the built newgame
 };
 
 struct ProgramRun {
@@ -27,9 +32,13 @@ struct ProgramRun {
 
 std::filesystem::path newgame_program();
 std::filesystem::path faketime_library();
+// The built command interpreter, beside the built newgame.
+std::filesystem::path newgame_command_program();
 ProgramRun run_newgame(const RunOptions& options);
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
+// Runs any command and gives what it wrote to standard output.
+std::string command_output(const std::vector<std::string>& argv);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -1,0 +1,88 @@
+#include "platform/command/dos_pattern.hpp"
+
+namespace newgame::command {
+
+namespace {
+
+constexpr std::string_view DOS_NAME_PUNCTUATION = "!#$%&'()-@^_`{}~";
+
+bool is_dos_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           DOS_NAME_PUNCTUATION.find(c) != std::string_view::npos;
+}
+
+char to_capital(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Fills one field from its part of the text; '*' (when wildcards are allowed) turns the rest
+// of the field into '?' and ends it, as DOS does, so that what follows it in the field counts
+// for nothing.
+bool fill_field(std::string_view part, char* field, std::size_t width, bool wildcards) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (wildcards && c == '*') {
+            for (; used < width; ++used) {
+                field[used] = '?';
+            }
+            // The rest of the part must still be made of name characters.
+            for (++i; i < part.size(); ++i) {
+                if (!is_dos_name_character(part[i]) && part[i] != '?' && part[i] != '*') {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (!is_dos_name_character(c) && !(wildcards && c == '?')) {
+            return false;
+        }
+        if (used == width) {
+            return false; // longer than its field
+        }
+        field[used++] = to_capital(c);
+    }
+    return true;
+}
+
+std::optional<DosNameFields> fields_of(std::string_view text, bool wildcards) {
+    const std::size_t dot = text.find('.');
+    const std::string_view name = text.substr(0, dot);
+    const bool has_extension = dot != std::string_view::npos;
+    const std::string_view extension = has_extension ? text.substr(dot + 1) : std::string_view{};
+    if (name.empty() || (has_extension && extension.empty())) {
+        return std::nullopt;
+    }
+    DosNameFields fields;
+    fields.fill(' ');
+    if (!fill_field(name, fields.data(), DOS_NAME_LENGTH, wildcards) ||
+        !fill_field(extension, fields.data() + DOS_NAME_LENGTH, DOS_EXTENSION_LENGTH, wildcards)) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+} // namespace
+
+std::optional<DosNameFields> dos_name_fields(std::string_view name) {
+    return fields_of(name, false);
+}
+
+std::optional<DosNameFields> dos_pattern_fields(std::string_view pattern) {
+    return fields_of(pattern, true);
+}
+
+bool dos_pattern_matches(const DosNameFields& pattern, std::string_view name) {
+    const std::optional<DosNameFields> fields = dos_name_fields(name);
+    if (!fields) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '?' && pattern[i] != (*fields)[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace newgame::command

@@ -1,0 +1,202 @@
+// The command interpreter as newgame uses it: the old game's files deleted, the interpreter
+// named by COMSPEC or found beside newgame, and a run stopped when it cannot be started.
+#include "program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace newgame::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> WORLD_FILES = {"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
+                                              "PLAYER.IDX"};
+
+void make_executable(const fs::path& path, const std::string& bytes) {
+    write_file(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+bool exists_as_entry(const fs::path& path) {
+    return fs::symlink_status(path).type() != fs::file_type::not_found;
+}
+
+TEST(CommandInterpreter, RunDeletesOnlyTheOldGamesWispFiles) {
+    ScratchDirectory dir;
+    const std::vector<std::string> doomed = {"WISP.DAT", "WISP1.DAT", "wispabcd.dat", "WISP_2.Dat",
+                                             "WISPLINK.DAT"};
+    const std::vector<std::string> kept = {"WISPABCDE.DAT", "WISP1.DATX", "XWISP.DAT",
+                                           "WISP1.TXT",     "WISP1",      "NOTES.DAT"};
+    for (const std::string& name : doomed) {
+        if (name != "WISPLINK.DAT") {
+            write_file(dir / name, "old game");
+        }
+    }
+    for (const std::string& name : kept) {
+        write_file(dir / name, "keep");
+    }
+    fs::create_directories(dir / "WISPDIR.DAT" / "inside");
+    fs::create_directory(dir / "sub");
+    write_file(dir / "sub" / "WISP3.DAT", "not in the current directory");
+    write_file(dir / "sub" / "target", "the link's target");
+    fs::create_symlink("sub/target", dir / "WISPLINK.DAT");
+
+    const ProgramRun run = run_newgame({.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, ""); // something was deleted, so the interpreter had nothing to say
+    for (const std::string& name : doomed) {
+        EXPECT_FALSE(exists_as_entry(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(read_file(dir / name), "keep") << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "WISPDIR.DAT" / "inside"));
+    EXPECT_TRUE(fs::exists(dir / "sub" / "WISP3.DAT"));
+    EXPECT_EQ(read_file(dir / "sub" / "target"), "the link's target");
+    for (const std::string& name : WORLD_FILES) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
+TEST(CommandInterpreter, NothingToDeleteIsShownAndTheRunGoesOn) {
+    ScratchDirectory dir;
+    const ProgramRun run = run_newgame({.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "File not found\r\n");
+    EXPECT_EQ(directory_listing(dir.path()), WORLD_FILES);
+}
+
+TEST(CommandInterpreter, InterpreterThatCannotStartStopsTheRunBeforeTheWall) {
+    ScratchDirectory dir;
+    write_file(dir / "WISP1.DAT", "old game");
+    write_file(dir / "BULLETIN.WAL", "old wall\r\n");
+    fs::create_directory(dir / "tools");
+    write_file(dir / "tools" / "not-executable", "#!/bin/sh\nexit 0\n");
+    make_executable(dir / "tools" / "no-program", "DEL WISP*.DAT\r\n");
+
+    const std::string comspecs[] = {
+        "COMSPEC=" + (dir / "tools" / "missing").string(),
+        "COMSPEC=" + (dir / "tools" / "not-executable").string(),
+        "COMSPEC=" + (dir / "tools" / "no-program").string(),
+        "COMSPEC=" + (dir / "tools").string(),
+        "COMSPEC=",
+    };
+    for (const std::string& comspec : comspecs) {
+        const ProgramRun run = run_newgame({.directory = dir.path(), .environment = {comspec}});
+        EXPECT_EQ(run.exit_status, 5) << comspec;
+        ASSERT_EQ(run.output.size(), 65U) << comspec << ": " << run.output;
+        EXPECT_EQ(run.output.substr(0, 54),
+                  "\r\nIllegal function call in module TORVALE  at address ")
+            << comspec;
+        EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old game");
+        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "old wall\r\n");
+        EXPECT_FALSE(fs::exists(dir / "PLAYER.IDX"));
+    }
+}
+
+TEST(CommandInterpreter, ComspecNamesTheProgramStartedWithTheCommand) {
+    ScratchDirectory dir;
+    write_file(dir / "WISP1.DAT", "old game");
+    // Notes its arguments, its directory and an entry of the environment, then fails:
+    // only the start counts, never the exit status.
+    make_executable(dir / "recorder",
+                    "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" \"$(pwd)\" \"$MARK\" > started-with\n"
+                    "echo from the interpreter\nexit 9\n");
+    const ProgramRun run =
+        run_newgame({.directory = dir.path(),
+                     .environment = {"MARK=copied", "COMSPEC=" + (dir / "recorder").string()}});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "from the interpreter\n");
+    EXPECT_EQ(read_file(dir / "started-with"),
+              "2|/C|DEL WISP*.DAT|" + fs::canonical(dir.path()).string() + "|copied|");
+    EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old game"); // this interpreter deletes nothing
+    EXPECT_TRUE(fs::exists(dir / "ASCI-MAP"));
+}
+
+TEST(CommandInterpreter, EntryNotInCapitalsLeavesTheOwnInterpreter) {
+    ScratchDirectory dir;
+    write_file(dir / "WISP1.DAT", "old game");
+    const ProgramRun run = run_newgame(
+        {.directory = dir.path(), .environment = {"comspec=" + (dir / "missing").string()}});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_FALSE(fs::exists(dir / "WISP1.DAT"));
+}
+
+// The interpreter on its own, with commands newgame never gives.
+TEST(CommandInterpreter, CommandsAndTheirMessages) {
+    struct Case {
+        const char* command;
+        const char* output;
+        std::vector<std::string> left; // of ONE.DAT TWO.DAT ONE.TXT ../UP.DAT
+    };
+    const Case cases[] = {
+        {"DEL ONE.DAT", "", {"TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"  erase   *.dat  ", "", {"ONE.TXT", "../UP.DAT"}},
+        {"Del ???.*", "", {"../UP.DAT"}},
+        {"DEL NONE*.DAT", "File not found\r\n", {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL SUBDIR.DAT", "File not found\r\n", {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DIR", "Bad command or file name\r\n", {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL", "Required parameter missing\r\n", {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL ONE.DAT TWO.DAT",
+         "Too many parameters\r\n",
+         {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL ../*.DAT",
+         "Path or drive not allowed\r\n",
+         {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL ..\\UP.DAT",
+         "Path or drive not allowed\r\n",
+         {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL C:*.DAT",
+         "Path or drive not allowed\r\n",
+         {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"DEL ONETWOTHREE.DAT",
+         "Invalid file name\r\n",
+         {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+        {"", "", {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        fs::create_directories(dir / "work" / "SUBDIR.DAT");
+        for (const char* name : {"work/ONE.DAT", "work/TWO.DAT", "work/ONE.TXT", "UP.DAT"}) {
+            write_file(dir / name, "x");
+        }
+        const ProgramRun run = run_newgame({.directory = dir / "work",
+                                            .frozen_time = std::nullopt,
+                                            .arguments = {"/C", c.command},
+                                            .program = newgame_command_program()});
+        EXPECT_EQ(run.output, c.output) << c.command;
+        std::vector<std::string> left;
+        for (const char* name : {"ONE.DAT", "TWO.DAT", "ONE.TXT", "../UP.DAT"}) {
+            if (fs::exists(dir / "work" / name)) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(left, c.left) << c.command;
+        EXPECT_TRUE(fs::is_directory(dir / "work" / "SUBDIR.DAT")) << c.command;
+    }
+}
+
+// An installed newgame, started from any directory, finds the interpreter installed with it.
+TEST(CommandInterpreter, InstalledProgramsSitTogether) {
+    ScratchDirectory prefix;
+    ASSERT_EQ(run_command({NEWGAME_CMAKE_COMMAND, "--install", NEWGAME_BUILD_DIRECTORY, "--prefix",
+                           prefix.path().string()}),
+              0);
+    const fs::path bin = prefix / "bin";
+    EXPECT_TRUE(fs::exists(bin / "newgame-command"));
+    ASSERT_TRUE(fs::exists(bin / "newgame"));
+
+    ScratchDirectory game;
+    write_file(game / "WISP1.DAT", "old game");
+    const ProgramRun run = run_newgame({.directory = game.path(), .program = bin / "newgame"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(game / "WISP1.DAT"));
+    EXPECT_EQ(directory_listing(game.path()), WORLD_FILES);
+}
+
+} // namespace
+} // namespace newgame::testing
