@@ -6,10 +6,12 @@
 # peak memory (maximum resident set, GNU time) of both, and the ratios.
 #
 #   scripts/measure-run.sh [build-directory] [runs-per-round]   (default: build/release 500)
+#
+# The runs take place under $TMPDIR (default /tmp); TMPDIR=/dev/shm measures on tmpfs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/release}
+build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-500}
 rounds=5
 newgame=$build/bin/newgame
@@ -49,6 +51,7 @@ time_loop() {
 
 run_newgame # the game directory holds a game from here on, as it does in use
 run_floor
+[ -f "$scratch/newgame/ASCI-MAP" ] || { echo "newgame did not complete a run" >&2; exit 1; }
 
 # Rounds alternate, so that drift of the machine meets both alike; the best round counts.
 best_newgame=
@@ -84,7 +87,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
 echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine:  $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(uname -sr)"
-echo "runs:     $rounds rounds of $runs, best round"
+echo "runs:     $rounds rounds of $runs, best round, in $(df -T "$scratch" | awk 'NR == 2 { print $2 }')"
 printf '%-22s %12s %12s %8s\n' "" newgame floor ratio
 printf '%-22s %12s %12s %8s\n' "wall time per run, us" "$best_newgame" "$best_floor" "$(ratio "$best_newgame" "$best_floor")"
 printf '%-22s %12s %12s %8s\n' "system calls" "$calls_newgame" "$calls_floor" "$(ratio "$calls_newgame" "$calls_floor")"
