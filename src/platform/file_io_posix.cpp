@@ -62,6 +62,10 @@ FileError file_error_from_native(long native_code) {
     case ENXIO:
     case ENODEV:
         return FileError::no_such_unit;
+    case ENOMEDIUM: // no medium in the drive
+        return FileError::not_ready;
+    case EMEDIUMTYPE:
+        return FileError::unknown_media;
     default:
         return FileError::other;
     }

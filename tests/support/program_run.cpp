@@ -97,6 +97,9 @@ ProgramRun run_newgame(const RunOptions& options) {
         setsid(); // no controlling terminal: the screen of the test's caller stays as it is
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
+        if (null_in > STDERR_FILENO) {
+            close(null_in); // newgame gets the three standard handles and nothing else
+        }
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
         if (chdir(options.directory.c_str()) != 0) {
