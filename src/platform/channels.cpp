@@ -9,7 +9,9 @@ namespace {
 std::array<Channel, CHANNEL_COUNT> channels;
 }
 
-Channel& channel(int number) { return channels.at(static_cast<std::size_t>(number - 1)); }
+Channel& channel(int number) {
+    return channels.at(static_cast<std::size_t>(number - 1));
+}
 
 void close_every_channel() {
     for (Channel& open : channels) {

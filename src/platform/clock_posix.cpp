@@ -32,8 +32,7 @@ TimeOfDay local_time_of_day() {
 
 CalendarDate local_date() {
     const LocalNow now = local_now();
-    return CalendarDate{now.calendar.tm_year + 1900, now.calendar.tm_mon + 1,
-                        now.calendar.tm_mday};
+    return CalendarDate{now.calendar.tm_year + 1900, now.calendar.tm_mon + 1, now.calendar.tm_mday};
 }
 
 } // namespace newgame

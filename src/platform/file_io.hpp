@@ -24,7 +24,7 @@ enum class FileError : std::uint8_t {
     no_handles,        // no file handle left, in the process or the system
     no_space,          // the medium or the directory is full
     out_of_memory,
-    io_error,          // data, seek, sector, read fault or general device failure
+    io_error, // data, seek, sector, read fault or general device failure
     no_such_unit,
     not_ready,
     write_fault,

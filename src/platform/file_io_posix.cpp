@@ -26,7 +26,9 @@ int open_retrying(const char* name, int flags) {
     return fd;
 }
 
-int descriptor(NativeFile file) { return static_cast<int>(file.handle); }
+int descriptor(NativeFile file) {
+    return static_cast<int>(file.handle);
+}
 
 } // namespace
 

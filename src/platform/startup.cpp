@@ -11,6 +11,8 @@ void start_up() {
     found_console_flags = read_console_flags();
 }
 
-const ConsoleFlags& console_flags() { return found_console_flags; }
+const ConsoleFlags& console_flags() {
+    return found_console_flags;
+}
 
 } // namespace newgame

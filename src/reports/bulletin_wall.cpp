@@ -18,7 +18,9 @@ std::string date_text(const CalendarDate& date) {
     return text;
 }
 
-std::string today_date_text() { return date_text(local_date()); }
+std::string today_date_text() {
+    return date_text(local_date());
+}
 
 void write_bulletin_wall() {
     open_text_output(TEXT_CHANNEL, BULLETIN_WALL_FILE_NAME);

@@ -33,7 +33,9 @@ std::uint64_t record_offset(int record_number, const std::source_location& where
     return static_cast<std::uint64_t>(record_number - 1) * ROOM_RECORD_LENGTH;
 }
 
-bool refused_for_access(FileError error) { return error == FileError::access_denied; }
+bool refused_for_access(FileError error) {
+    return error == FileError::access_denied;
+}
 
 } // namespace
 
@@ -91,14 +93,16 @@ void open_location_file(const std::source_location& where) {
     record_buffer = RoomRecord{};
 }
 
-RoomRecord& location_record() { return record_buffer; }
+RoomRecord& location_record() {
+    return record_buffer;
+}
 
 void read_room(int record_number, const std::source_location& where) {
     const Channel& location = open_location_channel(where);
     const std::uint64_t offset = record_offset(record_number, where);
     RoomRecord read_in{};
-    const FileResult result = read_file_at(
-        location.file, offset, std::as_writable_bytes(std::span(read_in.bytes)));
+    const FileResult result =
+        read_file_at(location.file, offset, std::as_writable_bytes(std::span(read_in.bytes)));
     if (result.error != FileError::none) {
         fail_location(result.error, FileStep::read, where);
     }

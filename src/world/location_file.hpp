@@ -32,14 +32,20 @@ constexpr RecordField LOCK{1, 1};
 constexpr RecordField TRAP{2, 1};
 constexpr RecordField ENCLOSED{3, 2};
 // Slots are numbered from 1.
-constexpr RecordField floor_item(std::size_t slot) { return RecordField{5 + 2 * (slot - 1), 2}; }
-constexpr RecordField extra_item(std::size_t slot) { return RecordField{13 + 2 * (slot - 1), 2}; }
+constexpr RecordField floor_item(std::size_t slot) {
+    return RecordField{5 + 2 * (slot - 1), 2};
+}
+constexpr RecordField extra_item(std::size_t slot) {
+    return RecordField{13 + 2 * (slot - 1), 2};
+}
 
 // The two-digit item code text: "00" for an empty slot, "01" to "56" for items 1 to 56.
 using ItemCode = std::array<char, 2>;
 constexpr std::string_view EMPTY_SLOT = "00";
 ItemCode item_code(int item_number);
-inline std::string_view item_code_text(const ItemCode& code) { return {code.data(), code.size()}; }
+inline std::string_view item_code_text(const ItemCode& code) {
+    return {code.data(), code.size()};
+}
 
 // The field's text as it stands, exactly its width.
 std::string_view field_text(const RoomRecord& record, RecordField field);

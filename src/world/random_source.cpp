@@ -14,7 +14,9 @@ float clock_seconds_of(const TimeOfDay& time) {
     return static_cast<float>(static_cast<double>(total) / 100.0);
 }
 
-float read_clock_seconds() { return clock_seconds_of(local_time_of_day()); }
+float read_clock_seconds() {
+    return clock_seconds_of(local_time_of_day());
+}
 
 std::uint16_t seed_word(float clock_value) {
     const auto pattern = std::bit_cast<std::uint64_t>(static_cast<double>(clock_value));
@@ -22,11 +24,13 @@ std::uint16_t seed_word(float clock_value) {
 }
 
 void reseed(RandomSource& source, float clock_value) {
-    source.state = (static_cast<std::uint32_t>(seed_word(clock_value)) << 8) |
-                   (source.state & 0xFFU);
+    source.state =
+        (static_cast<std::uint32_t>(seed_word(clock_value)) << 8) | (source.state & 0xFFU);
 }
 
-void reseed_from_clock(RandomSource& source) { reseed(source, read_clock_seconds()); }
+void reseed_from_clock(RandomSource& source) {
+    reseed(source, read_clock_seconds());
+}
 
 double next_fraction(RandomSource& source) {
     source.state = (source.state * RANDOM_MULTIPLIER + RANDOM_INCREMENT) & RANDOM_STATE_MASK;

@@ -93,9 +93,9 @@ TEST(WindowsBuild, WithoutCapitalComspecTheSystemInterpreterDeletes) {
         const std::string shown = environment.empty() ? "no entry" : environment.front();
         EXPECT_EQ(run.exit_status, 0) << shown << run.output;
         EXPECT_EQ(run.output, "") << shown;
-        EXPECT_EQ(directory_listing(dir.path()),
-                  (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
-                                            "PLAYER.IDX"}))
+        EXPECT_EQ(
+            directory_listing(dir.path()),
+            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}))
             << shown;
     }
 }

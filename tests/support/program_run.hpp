@@ -18,9 +18,9 @@ struct RunOptions {
     // Extra "NAME=value" entries. An inherited COMSPEC is always dropped first, so a test
     // names the interpreter itself or gets newgame's own.
     std::vector<std::string> environment;
-    std::vector<std::string> unset_environment;   // names taken out of the environment
-    std::vector<std::string> command_prefix;      // e.g. setpriv ... to run as another user
-    std::vector<std::string> arguments;           // handed to newgame (which ignores them)
+    std::vector<std::string> unset_environment; // names taken out of the environment
+    std::vector<std::string> command_prefix;    // e.g. setpriv ... to run as another user
+    std::vector<std::string> arguments;         // handed to newgame (which ignores them)
     // Another program, run directly instead of newgame_program() and its launcher.
     std::optional<std::filesystem::path> program;
 };

@@ -39,8 +39,8 @@ struct AssignCase {
 
 TEST(AssignField, StoresLeftJustifiedFillsWithBlanksCutsAtWidthAndTouchesNothingElse) {
     const AssignCase cases[] = {
-        {CONTAINER, "7", "7"},    {ENCLOSED, "5", "5 "},   {ENCLOSED, "123", "12"},
-        {ENCLOSED, "", "  "},     {LOCK, "GX", "G"},        {floor_item(4), "56", "56"},
+        {CONTAINER, "7", "7"},       {ENCLOSED, "5", "5 "}, {ENCLOSED, "123", "12"},
+        {ENCLOSED, "", "  "},        {LOCK, "GX", "G"},     {floor_item(4), "56", "56"},
         {extra_item(10), "0", "0 "},
     };
     for (const AssignCase& c : cases) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Counts the system calls of one newgame run in a fresh directory: the strace -f -c
+# summary of the whole run (children included), then the file work broken down by call
+# and by file, beside the record reads and writes the run must do.
+#
+#   scripts/count-syscalls.sh [build-directory]     (default: build/release)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/release}" && pwd)
+program=$build/bin/newgame
+[ -x "$program" ] || { echo "no $program: build it first (cmake --preset release && cmake --build --preset release)" >&2; exit 2; }
+command -v strace >/dev/null || { echo "strace is needed" >&2; exit 2; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/game"
+cd "$scratch/game"
+
+echo "== all system calls of one run (strace -f -c)"
+strace -f -c -o "$scratch/summary" "$program" >/dev/null
+cat "$scratch/summary"
+
+echo
+echo "== file work by call and file (strace -f -y)"
+rm -f ./*
+strace -f -y -qq -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close \
+    -o "$scratch/trace" "$program" >/dev/null
+# Only the run's own files; the loader's and libraries' work is in the summary above.
+awk '
+    {
+        sub(/^[0-9]+ +/, "")                      # pid from -f
+        call = $0; sub(/\(.*/, "", call)
+        file = ""
+        if (call == "openat" || call == "open" || call == "creat") {
+            if (match($0, /"[^"]*"/)) { file = substr($0, RSTART + 1, RLENGTH - 2) }
+        } else if (match($0, /<[^>]*>/)) {
+            file = substr($0, RSTART + 1, RLENGTH - 2)
+        }
+        sub(/.*\//, "", file)
+        if (file !~ /^(BULLETIN\.WAL|PLAYER\.IDX|LOCATION\.DAT|ASCI-MAP|WISP.*)$/) { next }
+        count[file " " call]++
+        calls[call]++
+        total++
+    }
+    END {
+        for (key in count) { printf "%-14s %-9s %6d\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), count[key] | "sort" }
+        close("sort")
+        printf "\n"
+        for (call in calls) { printf "%-9s %6d\n", call, calls[call] | "sort" }
+        close("sort")
+        printf "file calls in all: %d\n", total
+    }' "$scratch/trace"
+
+echo
+echo "== what the run must do"
+echo "records written: 144 (furnishing) + 124 (one per item copy placed) = 268"
+echo "records read:    one per room drawn while placing (at least 124) + 144 (map) "
+echo "text files:      3 (one open, one write, one close each)"
+echo "location file:   4 openings (plus a create and close when it was missing)"
