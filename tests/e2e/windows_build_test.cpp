@@ -250,6 +250,12 @@ std::string console_run(const fs::path& directory, const std::string& redirect) 
     return line + " '" + newgame_program().string() + "'" + redirect + "; echo EXIT=$?\n";
 }
 
+// Old text on the screen, for the run to clear.
+bool fill_with_old_lines(const Terminal& terminal) {
+    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+    return terminal.screen_showing("old line 5").find("old line 5") != std::string::npos;
+}
+
 // The run stops right after clearing the screen.
 TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
     REQUIRE_WINDOWS_PROGRAM();
@@ -258,8 +264,7 @@ TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
-    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
-    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    ASSERT_TRUE(fill_with_old_lines(terminal));
     terminal.type(console_run(dir.path(), ""));
     const std::string waiting = terminal.screen_showing("Hit any key to return to system");
     EXPECT_EQ(waiting.find("old line"), std::string::npos) << waiting;
@@ -282,8 +287,7 @@ TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
-    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
-    ASSERT_NE(terminal.screen_showing("old line 5").find("old line 5"), std::string::npos);
+    ASSERT_TRUE(fill_with_old_lines(terminal));
     terminal.type(console_run(dir.path(), " > report.txt"));
     const std::string ended = terminal.screen_showing("EXIT=5");
     EXPECT_EQ(ended.find("old line"), std::string::npos) << ended;
