@@ -20,6 +20,9 @@ struct Channel {
 
 // Channel number 1 or 2.
 Channel& channel(int number);
+// Writes the channel's pending text at the start of its file: until all of it is stored, the
+// platform refuses a write, or a write stores nothing. The count says how much was stored.
+FileResult write_pending_text(const Channel& text);
 // Writes out what text channels hold and closes every channel; errors are ignored,
 // because this runs only on the way out.
 void close_every_channel();

@@ -43,20 +43,14 @@ void close_text_output(int channel_number, const std::source_location& where) {
     // same text a second time.
     const Channel closing = std::move(text);
     text = Channel{};
-    const auto* bytes = reinterpret_cast<const std::byte*>(closing.pending_text.data());
-    std::size_t written = 0;
-    while (written < closing.pending_text.size()) {
-        const FileResult result = write_file_at(
-            closing.file, written, {bytes + written, closing.pending_text.size() - written});
-        if (result.error != FileError::none) {
-            close_file(closing.file);
-            fail_text(result.error, FileStep::write, where);
-        }
-        if (result.count == 0) {
-            close_file(closing.file);
-            fail_run(FailureCode::disk_full, where);
-        }
-        written += result.count;
+    const FileResult written = write_pending_text(closing);
+    if (written.error != FileError::none) {
+        close_file(closing.file);
+        fail_text(written.error, FileStep::write, where);
+    }
+    if (written.count < closing.pending_text.size()) {
+        close_file(closing.file);
+        fail_run(FailureCode::disk_full, where);
     }
     if (const FileError closed = close_file(closing.file); closed != FileError::none) {
         fail_text(closed, FileStep::close, where);
