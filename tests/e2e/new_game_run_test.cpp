@@ -31,7 +31,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(NewGameRun, EmptyDirectoryGetsExactlyTheFourFiles) {
     ScratchDirectory dir;
-    const ProgramRun run = run_newgame({.directory = dir.path(), .arguments = {"ignored", "-x"}});
+    const ProgramRun run = run_newgame({.directory = dir.path()});
     EXPECT_EQ(run.exit_status, 0);
     if (!runs_under_launcher()) {
         // Windows' own interpreter reports on standard error that no WISP*.DAT was found.

@@ -20,7 +20,7 @@ struct RunOptions {
     std::vector<std::string> environment;
     std::vector<std::string> unset_environment; // names taken out of the environment
     std::vector<std::string> command_prefix;    // e.g. setpriv ... to run as another user
-    std::vector<std::string> arguments;         // handed to newgame (which ignores them)
+    std::vector<std::string> arguments;         // handed to the program
     // Another program, run directly instead of newgame_program() and its launcher.
     std::optional<std::filesystem::path> program;
 };
