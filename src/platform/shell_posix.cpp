@@ -13,18 +13,28 @@ namespace newgame {
 
 namespace {
 
-// The interpreter shipped with newgame, installed beside it.
+// The interpreter shipped with newgame: beside it in the build tree, in a directory of
+// its own under libexec once installed.
 constexpr const char* DEFAULT_INTERPRETER_NAME = "newgame-command";
+constexpr const char* INTERPRETER_FROM_BINDIR = NEWGAME_INTERPRETER_FROM_BINDIR;
+constexpr const char* INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
 
-// Beside the running executable, wherever it was started from. An empty path (which cannot
-// be started) when the executable cannot be found.
+// Relative to the running executable, wherever it was started from or installed to; where
+// the executable cannot be found (no /proc), at the path it was configured to be installed
+// at.
 std::string default_interpreter() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
-        return {};
+        return INSTALLED_INTERPRETER;
     }
-    return (self.parent_path() / DEFAULT_INTERPRETER_NAME).string();
+    const std::filesystem::path beside = self.parent_path() / DEFAULT_INTERPRETER_NAME;
+    if (std::filesystem::exists(beside, error)) {
+        return beside.string();
+    }
+    return (self.parent_path() / INTERPRETER_FROM_BINDIR / DEFAULT_INTERPRETER_NAME)
+        .lexically_normal()
+        .string();
 }
 
 } // namespace

@@ -179,15 +179,21 @@ TEST(CommandInterpreter, CommandsAndTheirMessages) {
     }
 }
 
-// An installed newgame, started from any directory, finds the interpreter installed with it.
-TEST(CommandInterpreter, InstalledProgramsSitTogether) {
+// An installed newgame, started from any directory, finds the interpreter installed with it
+// as a helper under libexec; the documents are installed as Debian expects them.
+TEST(CommandInterpreter, InstalledProgramFindsItsHelperUnderLibexec) {
     ScratchDirectory prefix;
     ASSERT_EQ(run_command({NEWGAME_CMAKE_COMMAND, "--install", NEWGAME_BUILD_DIRECTORY, "--prefix",
                            prefix.path().string()}),
               0);
     const fs::path bin = prefix / "bin";
-    EXPECT_TRUE(fs::exists(bin / "newgame-command"));
     ASSERT_TRUE(fs::exists(bin / "newgame"));
+    EXPECT_FALSE(fs::exists(bin / "newgame-command"));
+    EXPECT_TRUE(fs::exists(prefix / NEWGAME_INTERPRETER_DIR / "newgame-command"));
+    for (const char* document : {"share/man/man1/newgame.1.gz", "share/doc/newgame/copyright",
+                                 "share/doc/newgame/changelog.Debian.gz"}) {
+        EXPECT_TRUE(fs::exists(prefix / document)) << document;
+    }
 
     ScratchDirectory game;
     write_file(game / "WISP1.DAT", "old game");

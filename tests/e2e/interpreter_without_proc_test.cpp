@@ -1,0 +1,110 @@
+// Where newgame cannot see its own executable (no /proc), it starts the interpreter at the
+// path it was configured to be installed at. The test masks /proc and puts the built
+// interpreter at that path in a mount namespace of its own, left again at the end, so
+// nothing outside ever sees either.
+#include "program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace newgame::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
+
+// A mount namespace of the test's own for as long as it lives.
+class PrivateMounts {
+  public:
+    PrivateMounts() {
+        if (geteuid() != 0) {
+            why_not_ = "needs root to mount in a namespace of its own";
+            return;
+        }
+        original_ = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (original_ < 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            why_not_ = std::string("cannot make a mount namespace: ") + std::strerror(errno);
+        }
+    }
+    ~PrivateMounts() {
+        if (original_ >= 0) {
+            setns(original_, CLONE_NEWNS);
+            close(original_);
+        }
+    }
+    PrivateMounts(const PrivateMounts&) = delete;
+    PrivateMounts& operator=(const PrivateMounts&) = delete;
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    int original_ = -1;
+    std::string why_not_;
+};
+
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+    const fs::path relative = inner.lexically_normal().lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Makes the built interpreter appear at the installed path: a tmpfs over the deepest
+// directory of that path that exists, unless that would hide what the run itself needs.
+std::string place_interpreter_at_installed_path(const std::vector<fs::path>& needed) {
+    fs::path existing = INSTALLED_INTERPRETER.parent_path();
+    while (!fs::exists(existing)) {
+        existing = existing.parent_path();
+    }
+    for (const fs::path& path : needed) {
+        if (lies_within(path, existing)) {
+            return "a tmpfs over " + existing.string() + " would hide " + path.string();
+        }
+    }
+    if (mount("tmpfs", existing.c_str(), "tmpfs", 0, "size=16m,mode=0755") != 0) {
+        return "cannot mount a tmpfs over " + existing.string() + ": " + std::strerror(errno);
+    }
+    fs::create_directories(INSTALLED_INTERPRETER.parent_path());
+    fs::copy_file(newgame_command_program(), INSTALLED_INTERPRETER);
+    return {};
+}
+
+TEST(InterpreterWithoutProc, InterpreterIsStartedFromItsInstalledPath) {
+    ScratchDirectory game;
+    const PrivateMounts mounts;
+    if (!mounts.why_not().empty()) {
+        GTEST_SKIP() << mounts.why_not();
+    }
+    const std::string why_not = place_interpreter_at_installed_path(
+        {newgame_program(), game.path(), "/etc", "/lib", "/lib64", "/usr/lib", "/usr/lib64", "/bin",
+         "/usr/bin", "/proc"});
+    if (!why_not.empty()) {
+        GTEST_SKIP() << why_not;
+    }
+    ASSERT_EQ(mount("none", "/proc", "tmpfs", MS_RDONLY, "size=4k"), 0) << std::strerror(errno);
+    ASSERT_FALSE(fs::exists("/proc/self/exe"));
+
+    // The interpreter beside the built newgame is there too, but cannot be found now.
+    write_file(game / "WISP1.DAT", "old game");
+    const ProgramRun run = run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(game / "WISP1.DAT"));
+    EXPECT_TRUE(fs::exists(game / "ASCI-MAP"));
+
+    // Nothing at the installed path: the run stops at the delete.
+    fs::remove(INSTALLED_INTERPRETER);
+    write_file(game / "WISP1.DAT", "old game");
+    const ProgramRun without = run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
+    EXPECT_EQ(without.exit_status, 5);
+    EXPECT_NE(without.output.find("Illegal function call"), std::string::npos) << without.output;
+    EXPECT_TRUE(fs::exists(game / "WISP1.DAT"));
+}
+
+} // namespace
+} // namespace newgame::testing
