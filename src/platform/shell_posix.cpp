@@ -1,11 +1,11 @@
 #include "platform/shell.hpp"
 
 #include <cerrno>
-#include <filesystem>
+#include <climits>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <system_error>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -23,18 +23,20 @@ constexpr const char* INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
 // the executable cannot be found (no /proc), at the path it was configured to be installed
 // at.
 std::string default_interpreter() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    // The system's own calls: std::filesystem would bring the C++ locale machinery into
+    // every start of newgame.
+    std::string self(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= self.size()) {
         return INSTALLED_INTERPRETER;
     }
-    const std::filesystem::path beside = self.parent_path() / DEFAULT_INTERPRETER_NAME;
-    if (std::filesystem::exists(beside, error)) {
-        return beside.string();
+    self.resize(static_cast<std::size_t>(length));
+    const std::string directory = self.substr(0, self.rfind('/') + 1);
+    std::string beside = directory + DEFAULT_INTERPRETER_NAME;
+    if (access(beside.c_str(), F_OK) == 0) {
+        return beside;
     }
-    return (self.parent_path() / INTERPRETER_FROM_BINDIR / DEFAULT_INTERPRETER_NAME)
-        .lexically_normal()
-        .string();
+    return directory + INTERPRETER_FROM_BINDIR + "/" + DEFAULT_INTERPRETER_NAME;
 }
 
 } // namespace

@@ -2,18 +2,17 @@
 // It carries out "/C command" in the current directory; the one command it knows is DEL
 // (or ERASE) with an 8.3 wildcard pattern. Its messages go to standard output for the
 // operator; newgame never reads them.
+#include "platform/command/directory.hpp"
 #include "platform/command/dos_pattern.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using newgame::command::DirectoryEntry;
 using newgame::command::dos_pattern_fields;
 using newgame::command::dos_pattern_matches;
 using newgame::command::DosNameFields;
@@ -76,24 +75,18 @@ int delete_matching(std::string_view pattern_text) {
     }
 
     // Names are gathered first, so that deleting does not disturb the directory walk.
-    std::vector<std::string> doomed;
-    std::error_code error;
-    for (fs::directory_iterator entry(".", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (!dos_pattern_matches(*pattern, name)) {
-            continue;
-        }
-        // Files and symbolic links (the link itself) go; directories never do.
-        std::error_code status_error;
-        const fs::file_status status = entry->symlink_status(status_error);
-        if (!status_error && (fs::is_regular_file(status) || fs::is_symlink(status))) {
-            doomed.push_back(name);
-        }
-    }
-    if (error) {
+    const std::optional<std::vector<DirectoryEntry>> entries =
+        newgame::command::read_current_directory();
+    if (!entries) {
         say("Access denied");
         return COMMAND_FAILED;
+    }
+    std::vector<std::string> doomed;
+    for (const DirectoryEntry& entry : *entries) {
+        // Files and symbolic links (the link itself) go; directories never do.
+        if (entry.deletable && dos_pattern_matches(*pattern, entry.name)) {
+            doomed.push_back(entry.name);
+        }
     }
     if (doomed.empty()) {
         say("File not found");
@@ -101,8 +94,7 @@ int delete_matching(std::string_view pattern_text) {
     }
     int outcome = COMMAND_DONE;
     for (const std::string& name : doomed) {
-        std::error_code remove_error;
-        if (!fs::remove(name, remove_error) && remove_error) {
+        if (!newgame::command::delete_entry(name)) {
             say("Access denied - " + name);
             outcome = COMMAND_FAILED;
         }
