@@ -34,7 +34,9 @@ void reseed_from_clock(RandomSource& source) {
 
 double next_fraction(RandomSource& source) {
     source.state = (source.state * RANDOM_MULTIPLIER + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
-    return std::ldexp(static_cast<double>(source.state), -24);
+    // Scaling by a power of two is exact, as ldexp would be, without needing libm.
+    constexpr double STATE_SCALE = 0x1p-24;
+    return static_cast<double>(source.state) * STATE_SCALE;
 }
 
 int roll(RandomSource& source, int n) {
