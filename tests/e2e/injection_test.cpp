@@ -18,6 +18,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace newgame::testing {
@@ -75,6 +77,15 @@ const Files& old_game() {
         {"ASCI-MAP", "ROOM 1 old line\r\nROOM 2 old line\r\nROOM 3 old line\r\n"},
     };
     return files;
+}
+
+// The directories the runs start from: an old game, and nothing at all, where the location
+// file is created first.
+enum class Start : std::uint8_t { old_game, empty_directory };
+
+const Files& files_at_start(Start start) {
+    static const Files nothing;
+    return start == Start::old_game ? old_game() : nothing;
 }
 
 void write_game(const fs::path& dir, const Files& files) {
@@ -488,8 +499,26 @@ void apply(Replay& replay, const Call& call, std::size_t index) {
 // ---------------------------------------------------------------------------------------
 // Running newgame under strace.
 
+// libfaketime names its shared memory after the process id and, as newgame ends without
+// running its destructors, leaves it behind in /dev/shm. A later run that gets the same
+// process id then meets the old one and makes other calls than the good run did. Each run
+// therefore gets a /dev/shm of its own, in a mount namespace of its own, gone after it.
+std::vector<std::string> private_shared_memory() {
+    std::vector<std::string> words = {"unshare", "--mount", "--propagation", "private"};
+    if (geteuid() != 0) {
+        words.emplace_back("--map-root-user");
+    }
+    words.insert(
+        words.end(),
+        {"sh", "-c", "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"", "sh"});
+    return words;
+}
+
 std::vector<std::string> traced_with(const fs::path& trace, const std::vector<std::string>& more) {
-    std::vector<std::string> words = {"strace", "-o", trace.string(), "-xx", "-s", "65536"};
+    std::vector<std::string> words = private_shared_memory();
+    // A bound, not a measure: a run that hangs is killed and fails its checks.
+    words.insert(words.end(), {"timeout", "--kill-after=10", "120", "strace", "-o", trace.string(),
+                               "-xx", "-s", "65536"});
     words.insert(words.end(), more.begin(), more.end());
     // The preload and the frozen clock go to newgame alone, not to strace.
     words.insert(words.end(), {"-E", "LD_PRELOAD=" + faketime_library().string(), "-E",
@@ -505,8 +534,8 @@ ProgramRun run_traced(const fs::path& dir, const fs::path& trace,
                         .command_prefix = traced_with(trace, strace_options)});
 }
 
-// Empty when strace can trace newgame here, else why not.
-const std::string& why_strace_cannot_trace() {
+// Empty when newgame can be traced here as these tests trace it, else why not.
+const std::string& why_runs_cannot_be_traced() {
     static const std::string why = [] {
         if (run_command({"strace", "-V"}) != 0) {
             return std::string("strace is not installed");
@@ -514,12 +543,18 @@ const std::string& why_strace_cannot_trace() {
         if (run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
             return std::string("strace cannot trace here (ptrace refused)");
         }
+        std::vector<std::string> probe = private_shared_memory();
+        probe.insert(probe.end(), {"strace", "-o", "/dev/null", "true"});
+        if (run_command(probe) != 0) {
+            return std::string("cannot give a traced run a /dev/shm of its own (unshare, mount)");
+        }
         return std::string();
     }();
     return why;
 }
 
 struct GoodRun {
+    Files before;       // what the directory held
     fs::path directory; // where it ran: its absolute paths name the game files too
     ProgramRun run;
     std::vector<Call> calls;
@@ -527,30 +562,38 @@ struct GoodRun {
     Files files;                         // what it left
 };
 
-const GoodRun& good_run() {
-    static const GoodRun good = [] {
-        GoodRun result;
-        ScratchDirectory dir;
-        ScratchDirectory traces;
-        write_game(dir.path(), old_game());
-        result.directory = dir.path();
-        result.run = run_traced(dir.path(), traces / "good", {});
-        result.calls = parse_trace(read_file(traces / "good"));
-        result.files = files_in(dir.path());
-        Replay replay{dir.path(), old_game(), {}};
-        for (std::size_t i = 0; i < result.calls.size(); ++i) {
-            if (concerned(replay, result.calls[i])) {
-                result.game_calls.push_back(i);
-            }
-            apply(replay, result.calls[i], i);
+GoodRun traced_good_run(Start start) {
+    GoodRun result;
+    ScratchDirectory dir;
+    ScratchDirectory traces;
+    result.before = files_at_start(start);
+    write_game(dir.path(), result.before);
+    result.directory = dir.path();
+    result.run = run_traced(dir.path(), traces / "good", {});
+    result.calls = parse_trace(read_file(traces / "good"));
+    result.files = files_in(dir.path());
+    Replay replay{dir.path(), result.before, {}};
+    for (std::size_t i = 0; i < result.calls.size(); ++i) {
+        if (concerned(replay, result.calls[i])) {
+            result.game_calls.push_back(i);
         }
-        return result;
-    }();
-    return good;
+        apply(replay, result.calls[i], i);
+    }
+    return result;
+}
+
+// Traced once for each start, then shared by every test of the process.
+const GoodRun& good_run(Start start) {
+    static std::map<Start, GoodRun> runs;
+    auto found = runs.find(start);
+    if (found == runs.end()) {
+        found = runs.emplace(start, traced_good_run(start)).first;
+    }
+    return found->second;
 }
 
 Replay replay_before(const GoodRun& good, std::size_t failing) {
-    Replay replay{good.directory, old_game(), {}};
+    Replay replay{good.directory, good.before, {}};
     for (std::size_t i = 0; i < failing; ++i) {
         apply(replay, good.calls[i], i);
     }
@@ -581,7 +624,7 @@ Files expected_after_failure(const GoodRun& good, std::size_t failing) {
             continue;
         }
         std::size_t rooms_read = 0;
-        Replay walk{good.directory, old_game(), {}};
+        Replay walk{good.directory, good.before, {}};
         for (std::size_t i = 0; i < failing; ++i) {
             const Call& call = good.calls[i];
             const auto object = concerned(walk, call);
@@ -673,7 +716,7 @@ void check_injection(const GoodRun& good, const Injection& injection) {
                              " number " + when + ": " + signature(target);
     ScratchDirectory dir;
     ScratchDirectory traces;
-    write_game(dir.path(), old_game());
+    write_game(dir.path(), good.before);
     const ProgramRun run = run_traced(
         dir.path(), traces / "fault",
         {"-e", "trace=" + target.name, "-e",
@@ -700,21 +743,27 @@ void check_injection(const GoodRun& good, const Injection& injection) {
     expect_same_files(files, expected_after_failure(good, injection.call), what);
 }
 
-class FaultInjection : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!why_strace_cannot_trace().empty()) {
-            GTEST_SKIP() << why_strace_cannot_trace();
-        }
+void skip_without_strace() {
+    if (!why_runs_cannot_be_traced().empty()) {
+        GTEST_SKIP() << why_runs_cannot_be_traced();
     }
+}
+
+std::string start_name(Start start) {
+    return start == Start::old_game ? "OldGame" : "EmptyDirectory";
+}
+
+class GoodRunTrace : public ::testing::TestWithParam<Start> {
+  protected:
+    void SetUp() override { skip_without_strace(); }
 };
 
-TEST_F(FaultInjection, GoodRunTouchesEveryGameFile) {
-    const GoodRun& good = good_run();
+TEST_P(GoodRunTrace, TouchesEveryGameFile) {
+    const GoodRun& good = good_run(GetParam());
     EXPECT_EQ(good.run.exit_status, 0);
     EXPECT_EQ(good.run.output, "");
     std::set<std::string> touched;
-    Replay replay{good.directory, old_game(), {}};
+    Replay replay{good.directory, good.before, {}};
     for (std::size_t i = 0; i < good.calls.size(); ++i) {
         if (const auto object = concerned(replay, good.calls[i])) {
             touched.insert(*object);
@@ -726,42 +775,53 @@ TEST_F(FaultInjection, GoodRunTouchesEveryGameFile) {
     }
 }
 
-// The replay is what every expectation rests on: the whole good run replayed onto the old
-// files must give exactly the files the good run left.
-TEST_F(FaultInjection, ReplayOfTheWholeGoodRunGivesItsFiles) {
-    const GoodRun& good = good_run();
+// The replay is what every expectation rests on: the whole good run replayed onto the
+// files it started from must give exactly the files the good run left.
+TEST_P(GoodRunTrace, ReplayOfTheWholeRunGivesItsFiles) {
+    const GoodRun& good = good_run(GetParam());
     ASSERT_FALSE(good.calls.empty());
     const Replay replay = replay_before(good, good.calls.size());
     expect_same_files(existing(replay.files), good.files, "the whole good run replayed");
-    // And it is not the old game: the run did change every file.
+    // And the run did change every file, so the replay had something to show.
     for (const std::string& name : GAME_FILES) {
-        EXPECT_NE(good.files.at(name), old_game().at(name)) << name;
+        ASSERT_EQ(good.files.count(name), 1U) << name;
+        EXPECT_NE(good.files.at(name),
+                  good.before.count(name) != 0 ? good.before.at(name) : std::nullopt)
+            << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, GoodRunTrace,
+                         ::testing::Values(Start::old_game, Start::empty_directory),
+                         [](const auto& info) { return start_name(info.param); });
 
 // The injections are spread over several test cases, so that ctest runs them side by side.
 constexpr std::size_t SHARDS = 12;
 
-class EveryCallFails : public ::testing::TestWithParam<std::size_t> {
+class EveryCallFails : public ::testing::TestWithParam<std::tuple<Start, std::size_t>> {
   protected:
-    void SetUp() override {
-        if (!why_strace_cannot_trace().empty()) {
-            GTEST_SKIP() << why_strace_cannot_trace();
-        }
-    }
+    void SetUp() override { skip_without_strace(); }
 };
 
 TEST_P(EveryCallFails, ReportExitStatusAndEveryFileAsReplayed) {
-    const GoodRun& good = good_run();
+    const auto [start, shard] = GetParam();
+    const GoodRun& good = good_run(start);
     ASSERT_EQ(good.run.exit_status, 0);
     const std::vector<Injection> injections = every_injection(good);
     ASSERT_FALSE(injections.empty());
-    for (std::size_t i = GetParam(); i < injections.size(); i += SHARDS) {
+    for (std::size_t i = shard; i < injections.size(); i += SHARDS) {
         check_injection(good, injections[i]);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shard, EveryCallFails, ::testing::Range(std::size_t{0}, SHARDS));
+INSTANTIATE_TEST_SUITE_P(Start, EveryCallFails,
+                         ::testing::Combine(::testing::Values(Start::old_game,
+                                                              Start::empty_directory),
+                                            ::testing::Range(std::size_t{0}, SHARDS)),
+                         [](const auto& info) {
+                             return start_name(std::get<0>(info.param)) + "Shard" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 } // namespace
 } // namespace newgame::testing
