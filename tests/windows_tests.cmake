@@ -20,7 +20,8 @@ add_test(NAME wine_prefix
             -P ${CMAKE_CURRENT_SOURCE_DIR}/support/prepare_wineprefix.cmake)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 240)
 
-add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp)
+add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp
+    unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
 target_compile_options(newgame_unit_tests PRIVATE ${NEWGAME_WARNING_FLAGS})
 # Found in the sources rather than by asking the .exe, so that nothing runs under Wine
@@ -31,6 +32,9 @@ set_tests_properties(${NEWGAME_UNIT_TESTS} PROPERTIES FIXTURES_REQUIRED wine_pre
 # Holds a file open with a sharing restriction, for the tests that meet another program.
 add_executable(newgame_share_holder support/share_holder_windows.cpp)
 target_compile_options(newgame_share_holder PRIVATE ${NEWGAME_WARNING_FLAGS})
+# Stands in for the interpreter and tells how it was started.
+add_executable(newgame_interpreter_probe support/interpreter_probe_windows.cpp)
+target_compile_options(newgame_interpreter_probe PRIVATE ${NEWGAME_WARNING_FLAGS})
 
 include(ExternalProject)
 set(NEWGAME_HOST_DIR ${CMAKE_BINARY_DIR}/host)
@@ -43,7 +47,8 @@ ExternalProject_Add(newgame_host
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
 add_custom_target(newgame_windows_e2e ALL)
-add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder)
+add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder
+    newgame_interpreter_probe)
 
 # Every TEST of the end-to-end sources, run once against newgame.exe.
 set(windows_environment
@@ -51,6 +56,9 @@ set(windows_environment
     "NEWGAME_LAUNCHER=${NEWGAME_WINE}"
     "NEWGAME_REFERENCE_PROGRAM=${NEWGAME_HOST_DIR}/bin/newgame"
     "NEWGAME_SHARE_HOLDER=$<TARGET_FILE:newgame_share_holder>"
+    "NEWGAME_INTERPRETER_PROBE=$<TARGET_FILE:newgame_interpreter_probe>"
+    # UTF-8 names reach Wine's programs as the names they are.
+    "LC_ALL=C.UTF-8"
     "WINEPREFIX=${NEWGAME_WINEPREFIX}"
     "WINEDEBUG=-all"
     [[COMSPEC=C:\windows\system32\cmd.exe]]

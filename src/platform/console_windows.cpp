@@ -32,7 +32,7 @@ void read_one_key(HANDLE input) {
     for (;;) {
         INPUT_RECORD event{};
         DWORD got = 0;
-        if (ReadConsoleInputA(input, &event, 1, &got) == 0) {
+        if (ReadConsoleInputW(input, &event, 1, &got) == 0) {
             return; // the keyboard is gone: nothing left to wait for
         }
         if (got == 1 && event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown != 0 &&
@@ -40,6 +40,37 @@ void read_one_key(HANDLE input) {
             return;
         }
     }
+}
+
+// The console input of the key wait and its mode as the operator had it, for the control
+// handler, which runs on a thread of its own.
+HANDLE waiting_input = INVALID_HANDLE_VALUE;
+DWORD saved_input_mode = 0;
+bool input_mode_saved = false;
+
+void put_input_mode_back() {
+    if (input_mode_saved) {
+        SetConsoleMode(waiting_input, saved_input_mode);
+    }
+}
+
+// Ctrl-Break (and Ctrl-C, should the console still signal it) is a key like any other: it
+// is handed to the wait as a key press of its own. Closing the console ends the program, as
+// it would have without the wait, with the mode put back and the prompt's line ended.
+BOOL WINAPI answer_control_event(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        INPUT_RECORD key{};
+        key.EventType = KEY_EVENT;
+        key.Event.KeyEvent.bKeyDown = TRUE;
+        key.Event.KeyEvent.wRepeatCount = 1;
+        key.Event.KeyEvent.wVirtualKeyCode = VK_CANCEL;
+        DWORD put = 0;
+        WriteConsoleInputW(waiting_input, &key, 1, &put);
+        return TRUE;
+    }
+    put_input_mode_back();
+    write_standard_output("\r\n");
+    return FALSE;
 }
 
 } // namespace
@@ -64,7 +95,7 @@ void write_standard_output(std::string_view bytes) {
 // receives anything nor keeps the screen from being cleared.
 void clear_screen() {
     const HANDLE screen =
-        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen == INVALID_HANDLE_VALUE) {
         return; // no console to clear
@@ -74,7 +105,7 @@ void clear_screen() {
         const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
         const COORD top_left{0, 0};
         DWORD done = 0;
-        FillConsoleOutputCharacterA(screen, ' ', cells, top_left, &done);
+        FillConsoleOutputCharacterW(screen, L' ', cells, top_left, &done);
         FillConsoleOutputAttribute(screen, info.wAttributes, cells, top_left, &done);
         SetConsoleCursorPosition(screen, top_left);
     }
@@ -83,12 +114,21 @@ void clear_screen() {
 
 void wait_for_key_to_return() {
     write_standard_output("\r\nHit any key to return to system");
+    waiting_input = GetStdHandle(STD_INPUT_HANDLE);
+    input_mode_saved = GetConsoleMode(waiting_input, &saved_input_mode) != 0;
+    SetConsoleCtrlHandler(answer_control_event, TRUE);
+    // From the prompt on Ctrl-C is a key press, not a signal, as with the break checking off.
+    if (input_mode_saved) {
+        SetConsoleMode(waiting_input,
+                       saved_input_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    }
     // A short pause, so that a key still held from before is not taken as the answer.
     Sleep(250);
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    FlushConsoleInputBuffer(input);
-    read_one_key(input);
+    FlushConsoleInputBuffer(waiting_input);
+    read_one_key(waiting_input);
     write_standard_output("\r\n");
+    put_input_mode_back();
+    SetConsoleCtrlHandler(answer_control_event, FALSE);
 }
 
 } // namespace newgame

@@ -1,5 +1,7 @@
 #include "platform/file_io.hpp"
 
+#include "platform/wide_text_windows.hpp"
+
 #include <windows.h>
 
 namespace newgame {
@@ -22,8 +24,8 @@ FileResult opened_or_error(HANDLE handle) {
 }
 
 FileResult open_file(const char* name, DWORD access, DWORD disposition) {
-    return opened_or_error(CreateFileA(name, access, SHARE_EVERYTHING, nullptr, disposition,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    return opened_or_error(CreateFileW(wide_from_utf8(name).c_str(), access, SHARE_EVERYTHING,
+                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -105,8 +107,21 @@ FileResult create_file_keeping_contents(const char* name) {
     return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
+// Opened as it stands and then emptied, rather than created anew: Windows refuses to create
+// over a hidden or system file, and an existing file is to be emptied whatever its marks.
+// A read-only file is still refused at the opening.
 FileResult create_or_empty_file(const char* name) {
-    return open_file(name, GENERIC_WRITE, CREATE_ALWAYS);
+    FileResult opened = open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+    if (opened.error != FileError::none) {
+        return opened;
+    }
+    // A handle just opened stands at offset 0: the end of the file moves there.
+    if (SetEndOfFile(handle_of(opened.file)) == 0) {
+        const DWORD error = GetLastError();
+        CloseHandle(handle_of(opened.file));
+        return FileResult{file_error_from_native(static_cast<long>(error)), {}, 0};
+    }
+    return opened;
 }
 
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {

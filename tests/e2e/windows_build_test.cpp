@@ -22,6 +22,38 @@ namespace fs = std::filesystem;
 constexpr const char* WINDOWS_INTERPRETER = R"(COMSPEC=C:\windows\system32\cmd.exe)";
 constexpr std::size_t WORLD_BYTES = 144 * 33;
 
+// The name under which Wine's programs see a path of this machine.
+std::string windows_path(const fs::path& path) {
+    std::string name = "Z:" + path.string();
+    for (char& c : name) {
+        c = c == '/' ? '\\' : c;
+    }
+    return name;
+}
+
+// Wine's own cmd.exe, to copy elsewhere.
+fs::path wine_cmd_exe() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    return fs::path(prefix != nullptr ? prefix : "") / "drive_c/windows/system32/cmd.exe";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// Runs a line of Wine's cmd.exe and gives what it printed.
+std::string wine_cmd_output(const std::string& line) {
+    std::vector<std::string> words = program_launcher();
+    words.insert(words.end(), {wine_cmd_exe().string(), "/C", line});
+    return command_output(words);
+}
+
 #define REQUIRE_WINDOWS_PROGRAM()                                                                  \
     if (!runs_under_launcher()) {                                                                  \
         GTEST_SKIP() << "the tests run the native program, not newgame.exe under a launcher";      \
@@ -100,19 +132,113 @@ TEST(WindowsBuild, WithoutCapitalComspecTheSystemInterpreterDeletes) {
     }
 }
 
-// A COMSPEC that names a missing program stops the run before anything is written.
+// A COMSPEC that names a missing program, or a name that no Windows file can have, stops the
+// run before anything is written, and nothing else is started in its place.
 TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
     REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
     ScratchDirectory dir;
-    write_file(dir / "WISP1.DAT", "old\r\n");
-    const ProgramRun run =
-        run_newgame({.directory = dir.path(),
-                     .environment = {R"(COMSPEC=C:\windows\system32\no-such-interpreter.exe)"}});
-    EXPECT_EQ(run.exit_status, 5);
-    ASSERT_GE(run.output.size(), 11U);
-    EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-              "\r\nIllegal function call in module TORVALE  at address ");
-    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"});
+    fs::copy_file(*probe, dir / "probe.exe");
+    const std::string probe_name = windows_path(dir / "probe.exe");
+    const std::string comspecs[] = {
+        R"(C:\windows\system32\no-such-interpreter.exe)",
+        probe_name + "\" /C ECHO",
+        probe_name + "\"",
+    };
+    for (const std::string& comspec : comspecs) {
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {"COMSPEC=" + comspec}});
+        EXPECT_EQ(run.exit_status, 5) << comspec;
+        ASSERT_GE(run.output.size(), 11U) << comspec;
+        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
+                  "\r\nIllegal function call in module TORVALE  at address ")
+            << comspec;
+        EXPECT_EQ(directory_listing(dir.path()),
+                  (std::vector<std::string>{"WISP1.DAT", "probe.exe"}))
+            << comspec;
+    }
+}
+
+// Users' profile folders often have names outside the ANSI code page, and "Program Files"
+// has a blank: the interpreter is found and started from either.
+TEST(WindowsBuild, InterpreterInAFolderOfAnyNameCarriesOutTheDelete) {
+    REQUIRE_WINDOWS_PROGRAM();
+    for (const char* folder : {"\u03A9sh", "a sh", "\u65E5\u672C \u8A9E"}) {
+        ScratchDirectory dir;
+        fs::create_directory(dir / folder);
+        fs::copy_file(wine_cmd_exe(), dir / folder / "fake.exe");
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(),
+                         .environment = {"COMSPEC=" + windows_path(dir / folder / "fake.exe")}});
+        EXPECT_EQ(run.exit_status, 0) << folder << run.output;
+        EXPECT_EQ(run.output, "") << folder;
+        EXPECT_EQ(directory_listing(dir.path()),
+                  (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
+                                            "PLAYER.IDX", folder}))
+            << folder;
+    }
+}
+
+// The interpreter that COMSPEC names is started exactly as named, with "/C" and the text, and
+// with the error mode that newgame itself was given, not the one newgame runs with.
+TEST(WindowsBuild, ComspecInterpreterGetsItsQuotedNameAndTheOperatorsErrorMode) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    ScratchDirectory operator_dir;
+    ASSERT_EQ(run_newgame({.directory = operator_dir.path(),
+                           .frozen_time = std::nullopt,
+                           .command_prefix = program_launcher(),
+                           .program = *probe})
+                  .exit_status,
+              0);
+    const std::vector<std::string> as_operator = lines_of(read_file(operator_dir / "PROBE.TXT"));
+    ASSERT_EQ(as_operator.size(), 3U);
+
+    ScratchDirectory dir;
+    fs::create_directory(dir / "\u03A9 sh");
+    const fs::path interpreter = dir / "\u03A9 sh" / "probe.exe";
+    fs::copy_file(*probe, interpreter);
+    const ProgramRun run = run_newgame(
+        {.directory = dir.path(), .environment = {"COMSPEC=" + windows_path(interpreter)}});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    const std::vector<std::string> started = lines_of(read_file(dir / "PROBE.TXT"));
+    ASSERT_EQ(started.size(), 3U);
+    EXPECT_EQ(started[0], "\"" + windows_path(interpreter) + "\" /C DEL WISP*.DAT");
+    EXPECT_EQ(started[1], as_operator[1]) << "error mode of newgame's own run left in force";
+}
+
+// Windows refuses to create a file anew over a hidden or system file; newgame empties it as
+// any other existing file, and the file keeps its marks.
+TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
+    REQUIRE_WINDOWS_PROGRAM();
+    for (const char* mark : {"+H", "+S"}) {
+        ScratchDirectory dir;
+        for (const char* name : {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"}) {
+            write_file(dir / name, std::string(5000, 'x') + "\r\nold line\r\n");
+            wine_cmd_output(std::string("attrib ") + mark + " " + windows_path(dir / name));
+        }
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
+        EXPECT_EQ(run.exit_status, 0) << mark << run.output;
+        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n") << mark;
+        EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n") << mark;
+        const std::vector<std::string> map = lines_of(read_file(dir / "ASCI-MAP"));
+        EXPECT_EQ(map.size(), 144U) << mark;
+        EXPECT_EQ(map.front().rfind("ROOM", 0), 0U) << mark;
+        for (const char* name : {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"}) {
+            const std::string shown = wine_cmd_output("attrib " + windows_path(dir / name));
+            const std::string marks = shown.substr(0, shown.find("Z:"));
+            for (const char letter : std::string(mark)) {
+                if (letter == 'H' || letter == 'S') {
+                    EXPECT_NE(marks.find(letter), std::string::npos) << name << ": " << shown;
+                }
+            }
+        }
+    }
 }
 
 // Another Windows program keeps the world file open and lets others only read it.
@@ -207,6 +333,20 @@ class Terminal {
     void type(const std::string& keys) const {
         run_command({"tmux", "-L", server_, "send-keys", "-t", "run", "-l", keys});
     }
+    // A key by its tmux name, such as C-c.
+    void press(const std::string& key) const {
+        run_command({"tmux", "-L", server_, "send-keys", "-t", "run", key});
+    }
+    // Presses the key until the screen shows the text, a second apart, for at most a minute:
+    // a key that came during the pause before the wait was rightly dropped.
+    std::string press_until_showing(const std::string& key, const std::string& text) const {
+        std::string shown = screen();
+        for (int tries = 0; tries < 60 && shown.find(text) == std::string::npos; ++tries) {
+            press(key);
+            shown = screen_showing_within(text, 10);
+        }
+        return shown;
+    }
     std::string screen() const {
         std::string shown;
         const std::string command = "tmux -L " + server_ + " capture-pane -p -t run";
@@ -221,8 +361,11 @@ class Terminal {
     }
     // The screen once it shows the text; what it shows after a minute otherwise.
     std::string screen_showing(const std::string& text) const {
+        return screen_showing_within(text, 600);
+    }
+    std::string screen_showing_within(const std::string& text, int tenths) const {
         std::string shown = screen();
-        for (int tries = 0; tries < 600 && shown.find(text) == std::string::npos; ++tries) {
+        for (int tries = 0; tries < tenths && shown.find(text) == std::string::npos; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             shown = screen();
         }
@@ -278,6 +421,67 @@ TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
     const std::string ended = terminal.screen_showing("EXIT=5");
     EXPECT_NE(ended.find("Hit any key to return to system"), std::string::npos) << ended;
     EXPECT_NE(ended.find("EXIT=5"), std::string::npos) << "still waiting:\n" << ended;
+}
+
+// Ctrl-C at the prompt is the key, as on Linux: the wait ends as for any key, with its line
+// ended and the failure's exit status.
+TEST(WindowsBuild, CtrlCAtThePromptIsTheKey) {
+    REQUIRE_WINDOWS_PROGRAM();
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    terminal.type(console_run(dir.path(), ""));
+    const std::string waiting = terminal.screen_showing("Hit any key to return to system");
+    ASSERT_EQ(waiting.find("EXIT="), std::string::npos) << "ended without waiting:\n" << waiting;
+    const std::string ended = terminal.press_until_showing("C-c", "EXIT=");
+    // Wine's terminal console leaves the terminal's own echo of ^C on, so the prompt's line
+    // may show it; newgame's line end puts the shell's next line on a line of its own.
+    const std::size_t prompt = ended.find("Hit any key to return to system");
+    ASSERT_NE(prompt, std::string::npos) << ended;
+    const std::string rest = ended.substr(prompt);
+    const std::size_t line_end = rest.find('\n');
+    EXPECT_EQ(rest.substr(line_end + 1, 7), "EXIT=5\n") << ended;
+    EXPECT_EQ(rest.substr(0, line_end).find("EXIT"), std::string::npos) << ended;
+}
+
+// The console belongs to the operator's cmd.exe again after the wait: the next program there
+// finds the input mode as it was before newgame ran. (Ctrl-C cannot be shown here: Wine's
+// terminal console signals every program of the console with it, cmd.exe included.)
+TEST(WindowsBuild, KeyWaitPutsTheConsoleModeBack) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    fs::copy_file(*probe, dir / "probe.exe");
+    std::string line = "cd '" + dir.path().string() +
+                       R"(' && env 'COMSPEC=C:\windows\system32\no-such-interpreter.exe')";
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            line += std::string(" ") + name + "='" + value + "'";
+        }
+    }
+    for (const std::string& word : program_launcher()) {
+        line += " '" + word + "'";
+    }
+    line += " '" + wine_cmd_exe().string() + "' /C 'probe.exe & move PROBE.TXT BEFORE.TXT & " +
+            windows_path(newgame_program()) + " & probe.exe & echo DONE'\n";
+    terminal.type(line);
+    const std::string waiting = terminal.screen_showing("Hit any key to return to system");
+    ASSERT_EQ(waiting.find("DONE"), std::string::npos) << waiting;
+    const std::string ended = terminal.press_until_showing("q", "DONE");
+    ASSERT_NE(ended.find("DONE"), std::string::npos) << ended;
+    const std::vector<std::string> before = lines_of(read_file(dir / "BEFORE.TXT"));
+    const std::vector<std::string> after = lines_of(read_file(dir / "PROBE.TXT"));
+    ASSERT_EQ(before.size(), 3U);
+    ASSERT_EQ(after.size(), 3U);
+    EXPECT_NE(before[2], "-");
+    EXPECT_EQ(after[2], before[2]);
 }
 
 TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {

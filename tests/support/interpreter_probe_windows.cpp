@@ -1,0 +1,29 @@
+// Stands in for the command interpreter: writes PROBE.TXT in its current directory with the
+// command line it was started with (UTF-8), the error mode it got and the mode of its
+// console input ("-" without one), one per line, and deletes nothing.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+int main() {
+    const wchar_t* line = GetCommandLineW();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    char modes[48];
+    std::snprintf(modes, sizeof modes, "\n%u\n%s\n", GetErrorMode(),
+                  console ? std::to_string(mode).c_str() : "-");
+    text.append(modes);
+    const HANDLE probe = CreateFileW(L"PROBE.TXT", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    DWORD put = 0;
+    WriteFile(probe, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    CloseHandle(probe);
+    return 0;
+}
