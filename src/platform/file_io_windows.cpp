@@ -105,8 +105,17 @@ FileResult create_file_keeping_contents(const char* name) {
     return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
-FileResult create_or_empty_file(const char* name) {
-    return open_file(name, GENERIC_WRITE, CREATE_ALWAYS);
+FileResult open_or_create_for_writing(const char* name) {
+    return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+}
+
+FileError empty_file(NativeFile file) {
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
+        SetEndOfFile(handle_of(file)) == 0) {
+        return file_error_from_native(static_cast<long>(GetLastError()));
+    }
+    return FileError::none;
 }
 
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
@@ -144,6 +153,29 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(static_cast<long>(GetLastError()));
     }
     return FileError::none;
+}
+
+FileIdentity identify_open_file(NativeFile file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
+        return {};
+    }
+    return FileIdentity{true, information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                            information.nFileIndexLow};
+}
+
+FileIdentity identify_file(const char* name) {
+    // No access asked for: the file is only looked at.
+    const HANDLE handle = CreateFileA(name, 0, SHARE_EVERYTHING, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    const FileIdentity identity =
+        identify_open_file(NativeFile{reinterpret_cast<std::intptr_t>(handle)});
+    CloseHandle(handle);
+    return identity;
 }
 
 } // namespace newgame
