@@ -11,4 +11,7 @@ void prepare_platform() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+// The error mode stays as set: it only keeps dialogs away until the program ends.
+void release_platform() {}
+
 } // namespace newgame
