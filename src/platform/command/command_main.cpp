@@ -4,11 +4,13 @@
 // operator; newgame never reads them.
 #include "platform/command/dos_pattern.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,8 +103,8 @@ int delete_matching(std::string_view pattern_text) {
     }
     int outcome = COMMAND_DONE;
     for (const std::string& name : doomed) {
-        std::error_code remove_error;
-        if (!fs::remove(name, remove_error) && remove_error) {
+        // unlink, never remove: a directory that took the name since the listing stays.
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
             say("Access denied - " + name);
             outcome = COMMAND_FAILED;
         }
