@@ -1,6 +1,7 @@
 #include "newgame/run_new_game.hpp"
 
 #include "platform/console.hpp"
+#include "platform/distinct_files.hpp"
 #include "platform/failure.hpp"
 #include "platform/shell.hpp"
 #include "reports/bulletin_wall.hpp"
@@ -10,7 +11,15 @@
 #include "world/place_items.hpp"
 #include "world/random_source.hpp"
 
+#include <array>
+
 namespace newgame {
+
+namespace {
+// The files the run writes; they must be four different files.
+constexpr std::array<const char*, 4> GAME_FILE_NAMES = {
+    BULLETIN_WALL_FILE_NAME, PLAYER_INDEX_FILE_NAME, LOCATION_FILE_NAME, MAP_FILE_NAME};
+} // namespace
 
 void run_new_game() {
     // The one generator of the run; its state carries on through all three passes.
@@ -18,6 +27,7 @@ void run_new_game() {
 
     clear_screen();
     run_shell_command("DEL WISP*.DAT");
+    check_distinct_files(GAME_FILE_NAMES);
     write_bulletin_wall();
     write_player_index();
 

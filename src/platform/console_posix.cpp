@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,12 +17,34 @@ constexpr std::string_view KEY_PROMPT = "\r\nHit any key to return to system";
 constexpr long PAUSE_NANOSECONDS = 300'000'000; // long enough to drop a key held down
 constexpr std::size_t KEY_BYTES = 16;           // one key may send an escape sequence
 
-// The signals that end the program while the key wait holds the terminal.
-constexpr int TERMINAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t TERMINAL_SIGNAL_COUNT = sizeof TERMINAL_SIGNALS / sizeof TERMINAL_SIGNALS[0];
+// The signals whose default ends the program, other than those a fault raises: while the key
+// wait holds the terminal, each of them puts it back first.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGPIPE, SIGPOLL, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
+constexpr std::size_t ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
 
-// The terminal settings as the operator had them, for the signal handler to put back.
+// The terminal settings as the operator had them and as the key wait needs them, for the
+// signal handlers to switch between.
 termios saved_settings;
+termios waiting_settings;
+
+// A write that fails because nobody reads standard output any more raises SIGPIPE, which is
+// held off while the run's files are open: it is taken back, so that the report's loss does
+// not end the program as if it had been killed.
+void take_back_own_broken_pipe_signal() {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t blocked;
+    sigset_t pending;
+    if (sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGPIPE) != 1 ||
+        sigpending(&pending) != 0 || sigismember(&pending, SIGPIPE) != 1) {
+        return;
+    }
+    const timespec no_wait{0, 0};
+    sigtimedwait(&pipe_signal, nullptr, &no_wait);
+}
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -29,6 +52,9 @@ void write_all(int fd, std::string_view bytes) {
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == EPIPE) {
+                take_back_own_broken_pipe_signal();
             }
             return; // nowhere left to write to
         }
@@ -43,6 +69,48 @@ extern "C" void restore_terminal_and_end(int signal_number) {
     [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, "\r\n", 2);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+void install(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Ctrl-Z: the operator gets the terminal as it was while the program is stopped, and the
+// wait takes it over again when the program goes on.
+extern "C" void restore_terminal_and_stop(int signal_number) {
+    const int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    sigset_t stop_signal;
+    sigemptyset(&stop_signal);
+    sigaddset(&stop_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr); // stops here until SIGCONT
+    install(signal_number, restore_terminal_and_stop);
+    tcsetattr(STDIN_FILENO, TCSANOW, &waiting_settings);
+    errno = saved_errno;
+}
+
+// One read of the key. A standard input left non-blocking by an earlier program is waited on
+// with poll, so that its mode, shared with that program, stays as it was.
+void read_one_key() {
+    char key[KEY_BYTES];
+    for (;;) {
+        if (::read(STDIN_FILENO, key, sizeof key) >= 0) {
+            return;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, -1) < 0 && errno != EINTR) {
+                return;
+            }
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
 }
 
 void pause_briefly() {
@@ -62,10 +130,15 @@ void write_standard_output(std::string_view bytes) {
 }
 
 // The controlling terminal is the display, whatever standard output was redirected to.
+// Without one (a program started in a session of its own), a terminal on standard output is
+// the display.
 void clear_screen() {
     const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) {
-        return; // no display to clear
+        if (isatty(STDOUT_FILENO) == 1) {
+            write_all(STDOUT_FILENO, CLEAR_AND_HOME);
+        }
+        return;
     }
     write_all(terminal, CLEAR_AND_HOME);
     ::close(terminal);
@@ -78,38 +151,42 @@ void wait_for_key_to_return() {
         return;
     }
 
-    struct sigaction restoring {};
-    restoring.sa_handler = restore_terminal_and_end;
-    sigemptyset(&restoring.sa_mask);
-    struct sigaction previous[TERMINAL_SIGNAL_COUNT] {};
-    for (std::size_t i = 0; i < TERMINAL_SIGNAL_COUNT; ++i) {
+    struct sigaction previous[ENDING_SIGNAL_COUNT] {};
+    for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
         // A signal the operator had ignored (nohup, for one) stays ignored.
-        sigaction(TERMINAL_SIGNALS[i], nullptr, &previous[i]);
+        sigaction(ENDING_SIGNALS[i], nullptr, &previous[i]);
         if (previous[i].sa_handler != SIG_IGN) {
-            sigaction(TERMINAL_SIGNALS[i], &restoring, nullptr);
+            install(ENDING_SIGNALS[i], restore_terminal_and_end);
         }
+    }
+    struct sigaction previous_stop {};
+    sigaction(SIGTSTP, nullptr, &previous_stop);
+    if (previous_stop.sa_handler != SIG_IGN) {
+        install(SIGTSTP, restore_terminal_and_stop);
     }
 
     // From the prompt on, keys are neither shown nor kept for a line; every byte is a key,
-    // Ctrl-C and Ctrl-S included, as with the break checking off.
-    termios waiting = saved_settings;
-    waiting.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    waiting.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    waiting.c_cc[VMIN] = 1;
-    waiting.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &waiting);
+    // Ctrl-C, Ctrl-\ and Ctrl-S included, as with the break checking off. Ctrl-Z still
+    // stops the program, as the operator's shell expects.
+    waiting_settings = saved_settings;
+    waiting_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    waiting_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    waiting_settings.c_cc[VINTR] = _POSIX_VDISABLE;
+    waiting_settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+    waiting_settings.c_cc[VMIN] = 1;
+    waiting_settings.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &waiting_settings);
 
     pause_briefly();
     tcflush(STDIN_FILENO, TCIFLUSH); // keys typed before the prompt or during the pause
-    char key[KEY_BYTES];
-    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
-    }
+    read_one_key();
     tcflush(STDIN_FILENO, TCIFLUSH); // the rest of a key that sent several bytes
 
     write_standard_output("\r\n");
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    for (std::size_t i = 0; i < TERMINAL_SIGNAL_COUNT; ++i) {
-        sigaction(TERMINAL_SIGNALS[i], &previous[i], nullptr);
+    sigaction(SIGTSTP, &previous_stop, nullptr);
+    for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+        sigaction(ENDING_SIGNALS[i], &previous[i], nullptr);
     }
 }
 

@@ -4,7 +4,8 @@
 #include "platform/console.hpp"
 #include "platform/startup.hpp"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace newgame {
@@ -12,6 +13,46 @@ namespace newgame {
 namespace {
 
 constexpr std::string_view MODULE_NAME_FIELD = "TORVALE "; // exactly 8 characters
+// The longest report: CR LF, a message of at most 22 characters, the fixed words, the
+// location and CR LF, with room to spare.
+constexpr std::size_t REPORT_ROOM = 96;
+
+struct ReportText {
+    std::array<char, REPORT_ROOM> bytes{};
+    std::size_t length = 0;
+};
+
+void append(ReportText& text, std::string_view piece) {
+    const std::size_t kept = std::min(piece.size(), text.bytes.size() - text.length);
+    std::copy_n(piece.data(), kept, text.bytes.data() + text.length);
+    text.length += kept;
+}
+
+void append_hex_word(ReportText& text, std::uint16_t word) {
+    constexpr std::string_view DIGITS = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        append(text, DIGITS.substr((word >> shift) & 0xFU, 1));
+    }
+}
+
+void append_location(ReportText& text, FailureLocation location) {
+    append_hex_word(text, location.segment);
+    append(text, ":");
+    append_hex_word(text, location.offset);
+}
+
+ReportText report_text(FailureCode code, FailureLocation location) {
+    ReportText report;
+    append(report, "\r\n");
+    append(report, failure_message(code));
+    append(report, " in ");
+    append(report, "module ");
+    append(report, MODULE_NAME_FIELD);
+    append(report, " at address ");
+    append_location(report, location);
+    append(report, "\r\n");
+    return report;
+}
 
 } // namespace
 
@@ -72,27 +113,22 @@ FailureLocation failure_location_of(const std::source_location& where) {
 }
 
 std::string failure_location_text(FailureLocation location) {
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(location.segment),
-                  static_cast<unsigned>(location.offset));
-    return text;
+    ReportText text;
+    append_location(text, location);
+    return {text.bytes.data(), text.length};
 }
 
 std::string failure_report(FailureCode code, FailureLocation location) {
-    std::string report = "\r\n";
-    report += failure_message(code);
-    report += " in ";
-    report += "module ";
-    report += MODULE_NAME_FIELD;
-    report += " at address ";
-    report += failure_location_text(location);
-    report += "\r\n";
-    return report;
+    const ReportText report = report_text(code, location);
+    return {report.bytes.data(), report.length};
 }
 
 void fail_run(FailureCode code, const std::source_location& where) {
-    write_standard_output(failure_report(code, failure_location_of(where)));
+    // Built without taking memory: the report must get out when memory is what ran out.
+    const ReportText report = report_text(code, failure_location_of(where));
+    write_standard_output({report.bytes.data(), report.length});
     close_every_channel();
+    release_platform();
     const ConsoleFlags& flags = console_flags();
     if (flags.input_is_console && flags.output_is_console) {
         wait_for_key_to_return();
@@ -102,15 +138,16 @@ void fail_run(FailureCode code, const std::source_location& where) {
 }
 
 void fail_startup(std::string_view message) {
-    std::string report = "\r\n";
-    report += message;
-    report += "\r\n";
-    write_standard_output(report);
+    write_standard_output("\r\n");
+    write_standard_output(message);
+    write_standard_output("\r\n");
+    release_platform();
     std::_Exit(EXIT_FAILURE);
 }
 
 void end_run() {
     close_every_channel();
+    release_platform();
     std::_Exit(EXIT_SUCCESS);
 }
 

@@ -56,6 +56,10 @@ FailureCode failure_at_opening(FileError error, FileStep step, FileKind kind) {
 } // namespace
 
 FailureCode failure_for_file_error(FileError error, FileStep step, FileKind kind) {
+    if (error == FileError::foreign_link) {
+        // Another user's link is refused like a file that user keeps to themselves.
+        return FailureCode::permission_denied;
+    }
     FailureCode code{};
     if (device_failure(error, code)) {
         return code;

@@ -1,6 +1,13 @@
 // The platform's file service: open, create, positional read and write, close.
 // Native error conditions come back sorted into FileError; which failure of the run
 // they become is decided by the portable code (file_failure.hpp).
+//
+// Every opening promises the same three things, whatever the directory holds: it never waits
+// (a FIFO or a device does not block it), it follows a symbolic link only when the link
+// belongs to the user of the run or to the administrator (else foreign_link, before anything
+// is opened through it), and it gives only a regular file (anything else is
+// not_regular_file or is_directory, found before the thing is opened for reading or
+// writing, so that opening it has no effect on it).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +36,8 @@ enum class FileError : std::uint8_t {
     not_ready,
     write_fault,
     unknown_media,
+    foreign_link,     // a symbolic link on the way belongs to another user
+    not_regular_file, // a FIFO, socket or device stands where the file should be
     other,
 };
 
@@ -44,13 +53,27 @@ struct FileResult {
 FileResult open_existing_file(const char* name, FileAccess access);
 // Creates the file when missing and opens it for writing; an existing file keeps its bytes.
 FileResult create_file_keeping_contents(const char* name);
-// Opens the file for writing, created when missing, emptied when present.
-FileResult create_or_empty_file(const char* name);
+// Opens the file for writing, created when missing; an existing file keeps its bytes until
+// empty_file, so that it can be checked first.
+FileResult open_or_create_for_writing(const char* name);
+// Cuts an open file to length 0.
+FileError empty_file(NativeFile file);
 // Reads up to into.size() bytes at offset; a count short of that means the file ended.
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
 // One positional write (an interrupted call is retried); the count may fall short.
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from);
 FileError close_file(NativeFile file);
+
+// Which file a name leads to: two names with one identity are one file.
+struct FileIdentity {
+    bool known = false; // false when the name leads to no file that opening would accept
+    std::uint64_t volume = 0;
+    std::uint64_t node = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Follows the name as opening does; no file is opened for reading or writing.
+FileIdentity identify_file(const char* name);
+FileIdentity identify_open_file(NativeFile file);
 
 // Sorts a native error number (errno, or a Windows error code) into a FileError.
 FileError file_error_from_native(long native_code);

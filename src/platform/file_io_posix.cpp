@@ -1,7 +1,10 @@
 #include "platform/file_io.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,24 +13,180 @@ namespace newgame {
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666; // narrowed by the operator's umask
+// Links followed for one name, and new attempts when the directory changes under an
+// opening; more than the system itself follows, so that only a loop reaches it.
+constexpr int LINK_HOPS = 40;
 
-FileResult opened_or_error(int fd) {
-    if (fd < 0) {
-        return FileResult{file_error_from_native(errno), {}, 0};
-    }
-    return FileResult{FileError::none, NativeFile{fd}, 0};
+int descriptor(NativeFile file) {
+    return static_cast<int>(file.handle);
 }
 
-int open_retrying(const char* name, int flags) {
+int open_retrying(int directory, const char* path, int flags) {
     int fd = -1;
     do {
-        fd = ::open(name, flags | O_CLOEXEC, NEW_FILE_MODE);
+        fd = ::openat(directory, path, flags | O_CLOEXEC, NEW_FILE_MODE);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int descriptor(NativeFile file) {
-    return static_cast<int>(file.handle);
+void close_quietly(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// Where a name stands: a directory (the current one, or the directory of a link followed)
+// and a path from it. Fixed buffers, so that following links never needs memory.
+struct Place {
+    int directory = AT_FDCWD;
+    char path[PATH_MAX]{};
+
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() {
+        if (directory != AT_FDCWD) {
+            close_quietly(directory);
+        }
+    }
+};
+
+// A link's owner: the user of the run or the administrator. A link that a player planted in
+// a shared game directory is never followed.
+bool trusted_owner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+// Moves the place on to the target of the link held by link_fd: a relative target counts
+// from the directory that holds the link.
+FileError step_to_link_target(Place& place, int link_fd) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(link_fd, "", target, sizeof target);
+    if (length < 0) {
+        return file_error_from_native(errno);
+    }
+    if (static_cast<std::size_t>(length) >= sizeof target) {
+        return FileError::other; // no name that long can be opened
+    }
+    target[length] = '\0';
+    if (target[0] != '/') {
+        if (char* slash = std::strrchr(place.path, '/'); slash != nullptr) {
+            // The link stands in a directory of its own: go on from there.
+            slash[slash == place.path ? 1 : 0] = '\0';
+            const int holder = open_retrying(place.directory, place.path, O_PATH | O_DIRECTORY);
+            if (holder < 0) {
+                return file_error_from_native(errno);
+            }
+            if (place.directory != AT_FDCWD) {
+                close_quietly(place.directory);
+            }
+            place.directory = holder;
+        }
+    }
+    std::memcpy(place.path, target, static_cast<std::size_t>(length) + 1);
+    return FileError::none;
+}
+
+// Follows accepted links from the place to the thing at its end, without opening it for
+// reading or writing. On success `found` holds a path-only descriptor of it (a file,
+// directory, FIFO, device...) and its status, and the place names it without a link.
+// A name that leads nowhere gives file_missing, with the place where a new file would go.
+FileError follow_links(Place& place, int& found, struct stat& status) {
+    for (int hop = 0; hop < LINK_HOPS; ++hop) {
+        const int fd = open_retrying(place.directory, place.path, O_PATH | O_NOFOLLOW);
+        if (fd < 0) {
+            return file_error_from_native(errno);
+        }
+        if (::fstat(fd, &status) != 0) {
+            const FileError error = file_error_from_native(errno);
+            close_quietly(fd);
+            return error;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            found = fd;
+            return FileError::none;
+        }
+        if (!trusted_owner(status.st_uid)) {
+            close_quietly(fd);
+            return FileError::foreign_link;
+        }
+        // The target is read from the very link checked: its text cannot change.
+        const FileError stepped = step_to_link_target(place, fd);
+        close_quietly(fd);
+        if (stepped != FileError::none) {
+            return stepped;
+        }
+    }
+    return FileError::other; // a loop of links
+}
+
+FileError kind_error(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+        return FileError::is_directory;
+    }
+    return S_ISREG(status.st_mode) ? FileError::none : FileError::not_regular_file;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the regular file the name leads to with the access flags, creating it when
+// missing and `create` is set. What is opened is always the file that was checked: the
+// opening never follows a link itself (O_NOFOLLOW) and is compared with the checked file;
+// when the directory changed in between, the name is followed afresh. O_NONBLOCK keeps a
+// FIFO that appears at the last moment from blocking; on a regular file it has no effect.
+FileResult open_regular_file(const char* name, int access, bool create) {
+    Place place;
+    std::strncpy(place.path, name, sizeof place.path - 1);
+    for (int attempt = 0; attempt < LINK_HOPS; ++attempt) {
+        int checked = -1;
+        struct stat checked_status {};
+        const FileError followed = follow_links(place, checked, checked_status);
+        int fd = -1;
+        if (followed == FileError::file_missing && create) {
+            // Only a new file is made here: one that appeared meanwhile is followed afresh.
+            fd = open_retrying(place.directory, place.path,
+                               access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
+            if (fd >= 0) {
+                return FileResult{FileError::none, NativeFile{fd}, 0};
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+            return FileResult{file_error_from_native(errno), {}, 0};
+        }
+        if (followed != FileError::none) {
+            return FileResult{followed, {}, 0};
+        }
+        close_quietly(checked);
+        if (const FileError kind = kind_error(checked_status); kind != FileError::none) {
+            return FileResult{kind, {}, 0};
+        }
+        fd = open_retrying(place.directory, place.path, access | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOENT) {
+                continue; // replaced by a link, or removed, since it was checked
+            }
+            return FileResult{file_error_from_native(errno), {}, 0};
+        }
+        struct stat opened_status {};
+        if (::fstat(fd, &opened_status) != 0) {
+            const FileError error = file_error_from_native(errno);
+            close_quietly(fd);
+            return FileResult{error, {}, 0};
+        }
+        if (same_file(opened_status, checked_status)) {
+            return FileResult{FileError::none, NativeFile{fd}, 0};
+        }
+        close_quietly(fd); // another file took the name meanwhile
+    }
+    return FileResult{FileError::other, {}, 0};
+}
+
+FileIdentity identity_of(const struct stat& status) {
+    return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
 }
 
 } // namespace
@@ -54,6 +213,7 @@ FileError file_error_from_native(long native_code) {
         return FileError::no_handles;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG: // past the file size limit (SIGXFSZ is ignored): no room, like a full disk
         return FileError::no_space;
     case ENOMEM:
         return FileError::out_of_memory;
@@ -78,15 +238,23 @@ FileResult open_existing_file(const char* name, FileAccess access) {
     } else if (access == FileAccess::read_only) {
         flags = O_RDONLY;
     }
-    return opened_or_error(open_retrying(name, flags));
+    return open_regular_file(name, flags, false);
 }
 
 FileResult create_file_keeping_contents(const char* name) {
-    return opened_or_error(open_retrying(name, O_WRONLY | O_CREAT));
+    return open_regular_file(name, O_WRONLY, true);
 }
 
-FileResult create_or_empty_file(const char* name) {
-    return opened_or_error(open_retrying(name, O_WRONLY | O_CREAT | O_TRUNC));
+FileResult open_or_create_for_writing(const char* name) {
+    return open_regular_file(name, O_WRONLY, true);
+}
+
+FileError empty_file(NativeFile file) {
+    int result = -1;
+    do {
+        result = ::ftruncate(descriptor(file), 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? FileError::none : file_error_from_native(errno);
 }
 
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
@@ -125,6 +293,29 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(errno);
     }
     return FileError::none;
+}
+
+FileIdentity identify_file(const char* name) {
+    Place place;
+    std::strncpy(place.path, name, sizeof place.path - 1);
+    int found = -1;
+    struct stat status {};
+    if (follow_links(place, found, status) != FileError::none) {
+        return {};
+    }
+    close_quietly(found);
+    if (kind_error(status) != FileError::none) {
+        return {};
+    }
+    return identity_of(status);
+}
+
+FileIdentity identify_open_file(NativeFile file) {
+    struct stat status {};
+    if (::fstat(descriptor(file), &status) != 0) {
+        return {};
+    }
+    return identity_of(status);
 }
 
 } // namespace newgame

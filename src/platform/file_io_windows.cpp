@@ -107,21 +107,20 @@ FileResult create_file_keeping_contents(const char* name) {
     return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
-// Opened as it stands and then emptied, rather than created anew: Windows refuses to create
-// over a hidden or system file, and an existing file is to be emptied whatever its marks.
-// A read-only file is still refused at the opening.
-FileResult create_or_empty_file(const char* name) {
-    FileResult opened = open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
-    if (opened.error != FileError::none) {
-        return opened;
+// Opened as it stands and emptied afterwards (empty_file), rather than created anew: Windows
+// refuses to create over a hidden or system file, and an existing file is to be emptied
+// whatever its marks. A read-only file is still refused at the opening.
+FileResult open_or_create_for_writing(const char* name) {
+    return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+}
+
+FileError empty_file(NativeFile file) {
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
+        SetEndOfFile(handle_of(file)) == 0) {
+        return file_error_from_native(static_cast<long>(GetLastError()));
     }
-    // A handle just opened stands at offset 0: the end of the file moves there.
-    if (SetEndOfFile(handle_of(opened.file)) == 0) {
-        const DWORD error = GetLastError();
-        CloseHandle(handle_of(opened.file));
-        return FileResult{file_error_from_native(static_cast<long>(error)), {}, 0};
-    }
-    return opened;
+    return FileError::none;
 }
 
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
@@ -159,6 +158,29 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(static_cast<long>(GetLastError()));
     }
     return FileError::none;
+}
+
+FileIdentity identify_open_file(NativeFile file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
+        return {};
+    }
+    return FileIdentity{true, information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                            information.nFileIndexLow};
+}
+
+FileIdentity identify_file(const char* name) {
+    // No access asked for: the file is only looked at.
+    const HANDLE handle = CreateFileW(wide_from_utf8(name).c_str(), 0, SHARE_EVERYTHING, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    const FileIdentity identity =
+        identify_open_file(NativeFile{reinterpret_cast<std::intptr_t>(handle)});
+    CloseHandle(handle);
+    return identity;
 }
 
 } // namespace newgame

@@ -1,4 +1,5 @@
 #include "platform/shell.hpp"
+#include "platform/signals_posix.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -52,10 +53,23 @@ InterpreterStart start_interpreter_and_wait(const std::optional<std::string>& co
     std::string command(command_text);
     char* const arguments[] = {program.data(), switch_word.data(), command.data(), nullptr};
 
+    // The interpreter runs with the signals as the operator had them, as system(3) arranges:
+    // an interrupt ends the interpreter, and newgame, which ignores it, goes on.
+    const StartUpSignals& signals = start_up_signals();
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        return InterpreterStart::out_of_memory;
+    }
+    posix_spawnattr_setsigmask(&attributes, &signals.operator_mask);
+    posix_spawnattr_setsigdefault(&attributes, &signals.made_ignored);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
     // posix_spawn reports a failed exec as its own result, so a missing or unusable
     // interpreter is never confused with one that ran and failed.
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ);
+    const int error =
+        posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error == ENOMEM) {
         return InterpreterStart::out_of_memory;
     }

@@ -1,14 +1,27 @@
 #include "platform/startup.hpp"
 
+#include "platform/failure.hpp"
+
+#include <new>
+
 namespace newgame {
 
 namespace {
+
 ConsoleFlags found_console_flags;
+
+// No room left for a text value. The run stops here rather than by an exception: with memory
+// that tight even the exception may not be made, and the report needs none.
+void stop_for_lack_of_string_space() {
+    fail_run(FailureCode::out_of_string_space, std::source_location::current());
 }
+
+} // namespace
 
 void start_up() {
     prepare_platform();
     found_console_flags = read_console_flags();
+    std::set_new_handler(stop_for_lack_of_string_space);
 }
 
 const ConsoleFlags& console_flags() {

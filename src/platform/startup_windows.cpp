@@ -24,4 +24,7 @@ unsigned run_error_mode() {
     return SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
 }
 
+// The error mode stays as set: it only keeps dialogs away until the program ends.
+void release_platform() {}
+
 } // namespace newgame

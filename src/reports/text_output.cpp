@@ -1,6 +1,7 @@
 #include "reports/text_output.hpp"
 
 #include "platform/channels.hpp"
+#include "platform/distinct_files.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_failure.hpp"
 
@@ -21,13 +22,18 @@ void open_text_output(int channel_number, const char* name, const std::source_lo
     if (text.use != ChannelUse::closed) {
         fail_run(FailureCode::file_already_open, where);
     }
-    const FileResult opened = create_or_empty_file(name);
+    const FileResult opened = open_or_create_for_writing(name);
     if (opened.error != FileError::none) {
         fail_text(opened.error, FileStep::create, where);
     }
     text.use = ChannelUse::text_file;
     text.file = opened.file;
     text.pending_text.clear();
+    // Emptied only once it is known to be this name's own file.
+    check_opened_file(name, opened.file, where);
+    if (const FileError emptied = empty_file(opened.file); emptied != FileError::none) {
+        fail_text(emptied, FileStep::write, where);
+    }
 }
 
 void put_text(int channel_number, std::string_view text) {

@@ -1,6 +1,7 @@
 #include "world/location_file.hpp"
 
 #include "platform/channels.hpp"
+#include "platform/distinct_files.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_failure.hpp"
 
@@ -91,6 +92,7 @@ void open_location_file(const std::source_location& where) {
     location.use = ChannelUse::record_file;
     location.file = opened.file;
     record_buffer = RoomRecord{};
+    check_opened_file(LOCATION_FILE_NAME, opened.file, where);
 }
 
 RoomRecord& location_record() {

@@ -1,5 +1,7 @@
 #include "world/place_items.hpp"
 
+#include "platform/failure.hpp"
+
 namespace newgame {
 
 void place_items(RandomSource& source, int first_item, int last_item, int copies) {
@@ -11,10 +13,11 @@ void place_items(RandomSource& source, int first_item, int last_item, int copies
     }
 }
 
-void place_item_copy(RandomSource& source, const ItemCode& code) {
+void place_item_copy(RandomSource& source, const ItemCode& code,
+                     const std::source_location& where) {
     RoomRecord& room = location_record();
-    // Ends: at most 30 rooms can have a full floor, so most draws find a free slot.
-    for (;;) {
+    // At most 30 rooms can have a full floor, so most draws find a free slot.
+    for (int draw = 0; draw < DRAW_LIMIT; ++draw) {
         reseed_from_clock(source);
         const int number = roll(source, ROOM_COUNT);
         read_room(number);
@@ -34,6 +37,7 @@ void place_item_copy(RandomSource& source, const ItemCode& code) {
             }
         }
     }
+    fail_run(FailureCode::path_file_access_error, where);
 }
 
 } // namespace newgame

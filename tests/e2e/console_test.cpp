@@ -55,10 +55,11 @@ std::string pane_script(const std::string& newgame_command) {
            "exec sleep 600\n";
 }
 
-// newgame started so that its process id lands in newgame.pid.
-std::string newgame_with(const std::string& environment, const std::string& redirections) {
-    return "sh -c 'echo $$ > newgame.pid; exec env -u COMSPEC " + environment + " " +
-           newgame_program().string() + " " + redirections + "'";
+// newgame started so that its process id lands in newgame.pid, through the launcher if any.
+std::string newgame_with(const std::string& environment, const std::string& redirections,
+                         const std::string& launcher = "") {
+    return "sh -c 'echo $$ > newgame.pid; exec " + launcher + " env -u COMSPEC " + environment +
+           " " + newgame_program().string() + " " + redirections + "'";
 }
 
 // One tmux server of its own (a socket named for this process and pane) with one pane.
@@ -112,6 +113,14 @@ class TmuxPane {
 
     void send_keys(const std::string& keys) const {
         run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", "-l", keys});
+    }
+    void send_control(const std::string& key) const {
+        run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", key});
+    }
+    std::string terminal() const {
+        std::string name = command_output(
+            {"tmux", "-L", socket_, "display-message", "-p", "-t", "main", "#{pane_tty}"});
+        return name.substr(0, name.find('\n'));
     }
     void send_enter() const {
         run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", "Enter"});
@@ -223,7 +232,7 @@ TEST_F(Console, SignalDuringTheWaitPutsTheTerminalBack) {
     if (!may_see_system_calls()) {
         GTEST_SKIP() << NO_SYSTEM_CALLS;
     }
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
         ScratchDirectory dir;
         TmuxPane pane(dir, pane_script(newgame_with(missing_interpreter(), "")));
         ASSERT_TRUE(pane.started());
@@ -240,16 +249,20 @@ TEST_F(Console, SignalDuringTheWaitPutsTheTerminalBack) {
 }
 
 TEST_F(Console, RunClearsTheScreenWhereverStandardOutputGoes) {
-    for (const char* redirection : {"", "> out.txt"}) {
+    // In a session of its own newgame has no controlling terminal: the terminal on standard
+    // output is the screen.
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"", "> out.txt"}, {"setsid -w", ""}};
+    for (const auto& [launcher, redirection] : cases) {
         ScratchDirectory dir;
         write_file(dir / "WISP1.DAT", "old game");
-        TmuxPane pane(dir, pane_script(newgame_with("", redirection)));
+        TmuxPane pane(dir, pane_script(newgame_with("", redirection, launcher)));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
         pane.go();
-        ASSERT_TRUE(pane.await_line("EXIT=0")) << redirection << "\n" << pane.dump();
+        ASSERT_TRUE(pane.await_line("EXIT=0")) << launcher << redirection << "\n" << pane.dump();
         EXPECT_EQ(pane.lines(), (std::vector<std::string>{"TERMINAL SAME", "EXIT=0"}))
-            << redirection << "\n"
+            << launcher << redirection << "\n"
             << pane.dump();
         EXPECT_FALSE(fs::exists(dir / "WISP1.DAT"));
         if (*redirection != '\0') {
@@ -283,6 +296,81 @@ TEST_F(Console, RedirectedHandleMeansNoPrompt) {
                   std::string("\r\n") + REPORT_START);
         EXPECT_EQ(report.size(), 65U);
     }
+}
+
+// The pane's terminal settings as stty shows them.
+std::string pane_settings(const TmuxPane& pane) {
+    return command_output({"stty", "-a", "-F", pane.terminal()});
+}
+
+bool stopped(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    const std::size_t end_of_name = line.rfind(") ");
+    return end_of_name != std::string::npos && line.substr(end_of_name + 2, 1) == "T";
+}
+
+TEST_F(Console, CtrlZAtTheWaitGivesTheTerminalBackUntilTheProgramGoesOn) {
+    if (!may_see_system_calls()) {
+        GTEST_SKIP() << NO_SYSTEM_CALLS;
+    }
+    // With job control the shell takes the terminal back when newgame stops, and fg gives
+    // it to newgame again.
+    const std::string script = "set -m\necho READY\nwhile [ ! -e go ]; do sleep 0.02; done\n" +
+                               newgame_with(missing_interpreter(), "") +
+                               "\necho \"STOPPED=$?\"\n"
+                               "while [ ! -e resume ]; do sleep 0.02; done\n"
+                               "fg > /dev/null\necho \"EXIT=$?\"\nexec sleep 600\n";
+    TmuxPane pane(dir_, script);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
+    pane.go();
+    ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
+    const pid_t pid = newgame_pid(dir_);
+    ASSERT_TRUE(poll_until([&] { return reading_standard_input(pid); }));
+    ASSERT_NE(pane_settings(pane).find("-icanon"), std::string::npos);
+
+    pane.send_control("C-z");
+    ASSERT_TRUE(pane.await_line("STOPPED=148")) << pane.dump();
+    EXPECT_TRUE(stopped(pid));
+    EXPECT_NE(pane_settings(pane).find(" icanon"), std::string::npos) << pane_settings(pane);
+
+    write_file(dir_ / "resume", "");
+    // Raw again: one key without Enter ends the wait, and it is not shown.
+    ASSERT_TRUE(poll_until([&] {
+        return !stopped(pid) && pane_settings(pane).find("-icanon") != std::string::npos;
+    })) << pane_settings(pane);
+    pane.send_keys("q");
+    ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
+    EXPECT_FALSE(pane.shows_line("q")) << pane.dump();
+}
+
+TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
+    if (!may_see_system_calls() || run_command({"perl", "-e", "use Fcntl; exit 0"}) != 0) {
+        GTEST_SKIP() << NO_SYSTEM_CALLS << ", or no perl to set the mode";
+    }
+    // An earlier program left the terminal's input in non-blocking mode.
+    const std::string nonblocking =
+        "perl -e \"use Fcntl; fcntl(STDIN, F_SETFL, O_NONBLOCK) or die; exec @ARGV\"";
+    const std::string script = "echo READY\nwhile [ ! -e go ]; do sleep 0.02; done\n" +
+                               newgame_with(missing_interpreter(), "", nonblocking) +
+                               "\necho \"EXIT=$?\"\nexec sleep 600\n";
+    TmuxPane pane(dir_, script);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
+    pane.go();
+    ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
+    const pid_t pid = newgame_pid(dir_);
+    // Waiting, not gone: it sits in poll or read until a key comes.
+    ASSERT_TRUE(poll_until([&] {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        return file >> number && (number == SYS_poll || number == SYS_ppoll || number == SYS_read);
+    }));
+    EXPECT_FALSE(pane.shows_text("EXIT="));
+    pane.send_keys("q");
+    ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
 }
 
 } // namespace

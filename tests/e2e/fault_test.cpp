@@ -550,7 +550,8 @@ TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
 TEST(TooManyFiles, OneHandleLeftTheMapCannotOpenTheWorld) {
     ScratchDirectory dir;
     write_old_game(dir.path());
-    const ProgramRun run = run_newgame(with_spare_handles(dir.path(), 1));
+    // One handle holds the lock on the game directory for the whole run, one is left.
+    const ProgramRun run = run_newgame(with_spare_handles(dir.path(), 2));
     // The location file meets the missing handle as an access error.
     EXPECT_EQ(run.exit_status, 75);
     expect_report(run, "Path/File access error", "map_report.cpp", "");

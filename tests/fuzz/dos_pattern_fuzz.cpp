@@ -13,6 +13,7 @@ namespace {
 
 bool name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= 0x80 ||
            std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 

@@ -91,6 +91,11 @@ std::filesystem::path newgame_command_program() {
 }
 
 ProgramRun run_newgame(const RunOptions& options) {
+    StartedRun started = start_newgame(options);
+    return finish_run(started);
+}
+
+StartedRun start_newgame(const RunOptions& options) {
     std::vector<std::string> words = options.command_prefix;
     if (options.frozen_time && !options.command_prefix.empty()) {
         // The preload goes to newgame alone: libfaketime in a program that changes user
@@ -146,12 +151,18 @@ ProgramRun run_newgame(const RunOptions& options) {
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    return StartedRun{child, out_pipe[0], err_pipe[0]};
+}
+
+ProgramRun finish_run(StartedRun& started) {
     ProgramRun run;
-    drain(out_pipe[0], err_pipe[0], run.output, run.errors);
+    drain(started.output_fd, started.errors_fd, run.output, run.errors);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    started = StartedRun{};
     return run;
 }
 

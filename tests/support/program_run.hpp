@@ -27,6 +27,7 @@ struct RunOptions {
 
 struct ProgramRun {
     int exit_status = -1; // -1 when the program did not exit normally
+    int end_signal = 0;   // the signal that ended it, if one did
     std::string output;   // everything written to standard output
     std::string errors;   // everything written to standard error
 };
@@ -43,6 +44,16 @@ std::filesystem::path faketime_library();
 // The built command interpreter, beside the built newgame.
 std::filesystem::path newgame_command_program();
 ProgramRun run_newgame(const RunOptions& options);
+
+// A run started and not yet waited for.
+struct StartedRun {
+    int pid = -1;
+    int output_fd = -1;
+    int errors_fd = -1;
+};
+StartedRun start_newgame(const RunOptions& options);
+// Reads what the run writes until it ends, and waits for it.
+ProgramRun finish_run(StartedRun& started);
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
 // Runs any command and gives what it wrote to standard output.

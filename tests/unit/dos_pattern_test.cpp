@@ -46,6 +46,12 @@ TEST(DosPattern, WhichNamesAPatternTakes) {
         {"WISP1.DAT", "wisp1.dat", true},
         {"WISP1.DAT", "WISP1.DAT", true},
         {"WISP1.DAT", "WISP2.DAT", false},
+        // Bytes 0x80-0xFF are letters of the code page: matched as they are, never folded.
+        {"WISP*.DAT", "WISP\xE9.DAT", true},
+        {"WISP*.DAT", "WISP\x80\xFF.DAT", true},
+        {"WISP\xC9.DAT", "WISP\xC9.DAT", true},
+        {"WISP\xC9.DAT", "WISP\xE9.DAT", false},
+        {"WISP*.DAT", "\xC9WISP.DAT", false},
     };
     for (const MatchCase& c : cases) {
         const auto pattern = dos_pattern_fields(c.pattern);

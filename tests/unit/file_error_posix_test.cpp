@@ -43,7 +43,7 @@ TEST(FileErrorFromNative, ErrnoValuesBecomeFileErrorsAndFailures) {
         {EBADF, E::other, C::path_file_access_error, C::path_file_access_error},
         {ELOOP, E::other, C::path_file_access_error, C::path_file_access_error},
         {ENAMETOOLONG, E::other, C::path_file_access_error, C::path_file_access_error},
-        {EFBIG, E::other, C::path_file_access_error, C::path_file_access_error},
+        {EFBIG, E::no_space, C::disk_full, C::too_many_files},
         {EINVAL, E::other, C::path_file_access_error, C::path_file_access_error},
     };
     for (const ErrnoCase& c : cases) {
@@ -56,6 +56,14 @@ TEST(FileErrorFromNative, ErrnoValuesBecomeFileErrorsAndFailures) {
             << "errno " << c.native;
     }
     EXPECT_EQ(file_error_from_native(0), E::none);
+    // Found by the file service itself rather than told by the system.
+    for (const FileStep step : {FileStep::open, FileStep::create}) {
+        for (const FileKind kind : {FileKind::location_file, FileKind::text_file}) {
+            EXPECT_EQ(failure_for_file_error(E::foreign_link, step, kind), C::permission_denied);
+            EXPECT_EQ(failure_for_file_error(E::not_regular_file, step, kind),
+                      C::path_file_access_error);
+        }
+    }
 }
 
 } // namespace

@@ -95,8 +95,10 @@ TEST(NativeFileService, OpensReadsAndWritesAtPositions) {
     EXPECT_EQ(close_file(second.file), FileError::none);
     EXPECT_EQ(close_file(first.file), FileError::none);
 
-    const FileResult emptied = create_or_empty_file(name.c_str());
+    const FileResult emptied = open_or_create_for_writing(name.c_str());
     ASSERT_EQ(emptied.error, FileError::none);
+    EXPECT_EQ(fs::file_size(name), 45U); // kept until emptied
+    EXPECT_EQ(empty_file(emptied.file), FileError::none);
     EXPECT_EQ(close_file(emptied.file), FileError::none);
     EXPECT_EQ(fs::file_size(name), 0U);
     fs::remove_all(dir);

@@ -54,6 +54,8 @@ std::optional<std::vector<DirectoryEntry>> read_current_directory() {
     return entries;
 }
 
+// unlink, never a remove that could take a directory: one that took the name since the
+// listing stays.
 bool delete_entry(const std::string& name) {
     return unlink(name.c_str()) == 0 || errno == ENOENT;
 }

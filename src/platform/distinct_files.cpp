@@ -1,0 +1,57 @@
+#include "platform/distinct_files.hpp"
+
+#include "platform/failure.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace newgame {
+
+namespace {
+
+struct SeenFile {
+    const char* name = nullptr;
+    FileIdentity identity;
+};
+
+// The run has four files; room for a few more costs nothing.
+constexpr std::size_t SEEN_LIMIT = 8;
+std::array<SeenFile, SEEN_LIMIT> seen_files;
+
+// Records that the name leads to the file; stops the run when another name led there.
+void note(const char* name, const FileIdentity& identity, const std::source_location& where) {
+    if (!identity.known) {
+        return;
+    }
+    SeenFile* free_entry = nullptr;
+    for (SeenFile& seen : seen_files) {
+        if (seen.name == nullptr) {
+            free_entry = free_entry == nullptr ? &seen : free_entry;
+            continue;
+        }
+        if (std::strcmp(seen.name, name) == 0) {
+            free_entry = &seen; // the name's own entry, brought up to date
+            continue;
+        }
+        if (seen.identity == identity) {
+            fail_run(FailureCode::path_file_access_error, where);
+        }
+    }
+    if (free_entry != nullptr) {
+        *free_entry = SeenFile{name, identity};
+    }
+}
+
+} // namespace
+
+void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
+    for (const char* name : names) {
+        note(name, identify_file(name), where);
+    }
+}
+
+void check_opened_file(const char* name, NativeFile file, const std::source_location& where) {
+    note(name, identify_open_file(file), where);
+}
+
+} // namespace newgame

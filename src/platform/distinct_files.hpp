@@ -1,0 +1,21 @@
+// The run's files must be different files, so that writing one can never destroy another
+// (a hard link, or two links to one target, would make two names one file).
+#pragma once
+
+#include "platform/file_io.hpp"
+
+#include <source_location>
+#include <span>
+
+namespace newgame {
+
+// Stops the run with "Path/File access error" when two of the names lead to one file.
+// Names that lead to no file yet are passed over; their openings are checked instead.
+void check_distinct_files(std::span<const char* const> names,
+                          const std::source_location& where = std::source_location::current());
+// Called with each file just opened under a name: stops the run the same way when it is a
+// file that another name was found to lead to, so that a change of the directory since the
+// check is caught before the file is emptied or written.
+void check_opened_file(const char* name, NativeFile file, const std::source_location& where);
+
+} // namespace newgame
