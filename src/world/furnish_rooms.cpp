@@ -27,7 +27,8 @@ void empty_every_slot(RoomRecord& room) {
 } // namespace
 
 void furnish_rooms(RandomSource& source) {
-    RoomRecord& room = location_record();
+    // Every field is assigned before each write, so nothing of one room reaches the next.
+    RoomRecord room;
     for (int number = 1; number <= ROOM_COUNT; ++number) {
         reseed_from_clock(source);
         int container = roll(source, 16);
@@ -45,7 +46,7 @@ void furnish_rooms(RandomSource& source) {
             assign_field(room, TRAP, "0");
         }
         empty_every_slot(room);
-        write_room(number);
+        write_room(number, room);
     }
 }
 

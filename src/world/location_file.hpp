@@ -1,4 +1,6 @@
-// LOCATION.DAT: one 33-byte record for each of the 144 rooms, always on channel 1.
+// LOCATION.DAT: one 33-byte record for each of the 144 rooms, always on channel 1. A pass
+// works on one record at a time: it reads a room, or makes one afresh, changes its fields
+// and writes it back.
 #pragma once
 
 #include <array>
@@ -10,7 +12,6 @@ namespace newgame {
 
 constexpr int ROOM_COUNT = 144;
 constexpr std::size_t ROOM_RECORD_LENGTH = 33;
-constexpr int LOCATION_CHANNEL = 1;
 constexpr const char* LOCATION_FILE_NAME = "LOCATION.DAT";
 
 // One record as it stands in the file; the fields are fixed windows onto these bytes.
@@ -54,15 +55,13 @@ void assign_field(RoomRecord& record, RecordField field, std::string_view text);
 // Byte-for-byte equality: texts of different lengths are never equal.
 bool field_equals(const RoomRecord& record, RecordField field, std::string_view text);
 
-// Opens LOCATION.DAT as channel 1 with a fresh record of 33 zero bytes.
+// Opens LOCATION.DAT as channel 1.
 void open_location_file(const std::source_location& where = std::source_location::current());
-// The record buffer of channel 1, valid while the location file is open.
-RoomRecord& location_record();
-// Fills the buffer from record n; what lies past the end of the file reads as zero bytes.
-void read_room(int record_number,
-               const std::source_location& where = std::source_location::current());
-// Stores the whole buffer as record n, all 33 bytes in one write.
-void write_room(int record_number,
+// Record n as it stands; what lies past the end of the file reads as zero bytes.
+[[nodiscard]] RoomRecord
+read_room(int record_number, const std::source_location& where = std::source_location::current());
+// Stores the room as record n, all 33 bytes in one write.
+void write_room(int record_number, const RoomRecord& room,
                 const std::source_location& where = std::source_location::current());
 // Closes channel 1; closing a channel that is not open does nothing.
 void close_location_file(const std::source_location& where = std::source_location::current());

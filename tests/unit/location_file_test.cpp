@@ -85,7 +85,7 @@ TEST(LocationFileDeathTest, RecordNumberBelowOneIsBadRecordNumber) {
     EXPECT_EXIT(
         {
             open_location_file();
-            read_room(0);
+            static_cast<void>(read_room(0));
         },
         ::testing::ExitedWithCode(63), "");
 }
