@@ -70,8 +70,8 @@ std::string map_line(int room_number, const RoomRecord& room) {
         line += field_text(room, ENCLOSED);
         line += " ENCLOSED ";
     }
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        line += field_text(room, floor_item(slot));
+    for (const RecordField& slot : FLOOR_ITEMS) {
+        line += field_text(room, slot);
         line += ' ';
     }
     line += LINE_END;

@@ -16,11 +16,11 @@ constexpr std::array<std::string_view, 5> LOCK_LETTERS = {"O", "Y", "R", "G", "B
 
 void empty_every_slot(RoomRecord& room) {
     assign_field(room, ENCLOSED, EMPTY_SLOT);
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        assign_field(room, floor_item(slot), EMPTY_SLOT);
+    for (const RecordField& slot : FLOOR_ITEMS) {
+        assign_field(room, slot, EMPTY_SLOT);
     }
-    for (std::size_t slot = 1; slot <= EXTRA_SLOT_COUNT; ++slot) {
-        assign_field(room, extra_item(slot), EMPTY_SLOT);
+    for (const RecordField& slot : EXTRA_ITEMS) {
+        assign_field(room, slot, EMPTY_SLOT);
     }
 }
 

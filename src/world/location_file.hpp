@@ -32,13 +32,19 @@ constexpr RecordField CONTAINER{0, 1};
 constexpr RecordField LOCK{1, 1};
 constexpr RecordField TRAP{2, 1};
 constexpr RecordField ENCLOSED{3, 2};
-// Slots are numbered from 1.
-constexpr RecordField floor_item(std::size_t slot) {
-    return RecordField{5 + 2 * (slot - 1), 2};
+
+// Two-character item slots side by side from the first offset on.
+template <std::size_t COUNT>
+constexpr std::array<RecordField, COUNT> item_slots(std::size_t first_offset) {
+    std::array<RecordField, COUNT> slots{};
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        slots[i] = RecordField{first_offset + 2 * i, 2};
+    }
+    return slots;
 }
-constexpr RecordField extra_item(std::size_t slot) {
-    return RecordField{13 + 2 * (slot - 1), 2};
-}
+// Floor slots 1 to 4, and the ten extra slots that the system keeps empty.
+constexpr std::array<RecordField, FLOOR_SLOT_COUNT> FLOOR_ITEMS = item_slots<FLOOR_SLOT_COUNT>(5);
+constexpr std::array<RecordField, EXTRA_SLOT_COUNT> EXTRA_ITEMS = item_slots<EXTRA_SLOT_COUNT>(13);
 
 // The two-digit item code text: "00" for an empty slot, "01" to "56" for items 1 to 56.
 using ItemCode = std::array<char, 2>;

@@ -25,9 +25,9 @@ void place_item_copy(RandomSource& source, const ItemCode& code) {
                 return;
             }
         }
-        for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-            if (field_equals(room, floor_item(slot), EMPTY_SLOT)) {
-                assign_field(room, floor_item(slot), item_code_text(code));
+        for (const RecordField& slot : FLOOR_ITEMS) {
+            if (field_equals(room, slot, EMPTY_SLOT)) {
+                assign_field(room, slot, item_code_text(code));
                 write_room(number, room);
                 return;
             }
