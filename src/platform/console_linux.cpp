@@ -1,5 +1,6 @@
 #include "platform/console.hpp"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -17,8 +18,7 @@ constexpr long PAUSE_NANOSECONDS = 300'000'000; // long enough to drop a key hel
 constexpr std::size_t KEY_BYTES = 16;           // one key may send an escape sequence
 
 // The signals that end the program while the key wait holds the terminal.
-constexpr int TERMINAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t TERMINAL_SIGNAL_COUNT = sizeof TERMINAL_SIGNALS / sizeof TERMINAL_SIGNALS[0];
+constexpr std::array TERMINAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal settings as the operator had them, for the signal handler to put back.
 termios saved_settings;
@@ -81,8 +81,8 @@ void wait_for_key_to_return() {
     struct sigaction restoring {};
     restoring.sa_handler = restore_terminal_and_end;
     sigemptyset(&restoring.sa_mask);
-    struct sigaction previous[TERMINAL_SIGNAL_COUNT] {};
-    for (std::size_t i = 0; i < TERMINAL_SIGNAL_COUNT; ++i) {
+    std::array<struct sigaction, TERMINAL_SIGNALS.size()> previous{};
+    for (std::size_t i = 0; i < TERMINAL_SIGNALS.size(); ++i) {
         // A signal the operator had ignored (nohup, for one) stays ignored.
         sigaction(TERMINAL_SIGNALS[i], nullptr, &previous[i]);
         if (previous[i].sa_handler != SIG_IGN) {
@@ -101,14 +101,14 @@ void wait_for_key_to_return() {
 
     pause_briefly();
     tcflush(STDIN_FILENO, TCIFLUSH); // keys typed before the prompt or during the pause
-    char key[KEY_BYTES];
-    while (::read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+    std::array<char, KEY_BYTES> key{};
+    while (::read(STDIN_FILENO, key.data(), key.size()) < 0 && errno == EINTR) {
     }
     tcflush(STDIN_FILENO, TCIFLUSH); // the rest of a key that sent several bytes
 
     write_standard_output("\r\n");
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    for (std::size_t i = 0; i < TERMINAL_SIGNAL_COUNT; ++i) {
+    for (std::size_t i = 0; i < TERMINAL_SIGNALS.size(); ++i) {
         sigaction(TERMINAL_SIGNALS[i], &previous[i], nullptr);
     }
 }

@@ -101,14 +101,6 @@ void fail_run(FailureCode code, const std::source_location& where) {
     std::_Exit(static_cast<int>(code));
 }
 
-void fail_startup(std::string_view message) {
-    std::string report = "\r\n";
-    report += message;
-    report += "\r\n";
-    write_standard_output(report);
-    std::_Exit(EXIT_FAILURE);
-}
-
 void end_run() {
     close_every_channel();
     std::_Exit(EXIT_SUCCESS);
