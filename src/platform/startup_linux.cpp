@@ -2,7 +2,7 @@
 
 namespace newgame {
 
-// A POSIX system needs nothing taken over: it has no version to check, no shared memory
+// Linux needs nothing taken over: it has no version to check, no shared memory
 // pool to claim and no break setting, and device failures already come back as errors.
 void prepare_platform() {}
 
