@@ -30,7 +30,10 @@ void open_text_output(int channel_number, const char* name, const std::source_lo
     text.file = opened.file;
     text.pending_text.clear();
     // Emptied only once it is known to be this name's own file.
-    check_opened_file(name, opened.file, where);
+    if (const FileError looked = check_opened_file(name, opened.file, where);
+        looked != FileError::none) {
+        fail_text(looked, FileStep::create, where);
+    }
     if (const FileError emptied = empty_file(opened.file); emptied != FileError::none) {
         fail_text(emptied, FileStep::write, where);
     }

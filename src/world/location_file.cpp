@@ -92,7 +92,10 @@ void open_location_file(const std::source_location& where) {
     location.use = ChannelUse::record_file;
     location.file = opened.file;
     record_buffer = RoomRecord{};
-    check_opened_file(LOCATION_FILE_NAME, opened.file, where);
+    if (const FileError looked = check_opened_file(LOCATION_FILE_NAME, opened.file, where);
+        looked != FileError::none) {
+        fail_location(looked, FileStep::open, where);
+    }
 }
 
 RoomRecord& location_record() {
