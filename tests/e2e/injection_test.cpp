@@ -3,8 +3,10 @@
 // its calls on a game file fails with EIO, and each write also with ENOSPC, in a run of its
 // own from the same old game at the same frozen time. Each run must stop with the report and
 // the exit status of its failure, and leave every file exactly as replaying the good run's
-// calls up to the failing one onto the old files makes it. Nothing here knows the order or
-// the number of the run's calls: all of it comes from the good run's trace.
+// calls up to the failing one onto the old files makes it; a failure of a call that the run
+// may pass over (a call that only looks, see failure_may_be_ignored) may instead leave
+// exactly the good run's output and files. Nothing here knows the order or the number of
+// the run's calls: all of it comes from the good run's trace.
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
