@@ -160,14 +160,15 @@ FileError close_file(NativeFile file) {
     return FileError::none;
 }
 
-FileIdentity identify_open_file(NativeFile file) {
+FileError identify_open_file(NativeFile file, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
-        return {};
+        return file_error_from_native(static_cast<long>(GetLastError()));
     }
-    return FileIdentity{true, information.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                            information.nFileIndexLow};
+    identity = FileIdentity{true, information.dwVolumeSerialNumber,
+                            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                information.nFileIndexLow};
+    return FileError::none;
 }
 
 FileIdentity identify_file(const char* name) {
@@ -177,8 +178,9 @@ FileIdentity identify_file(const char* name) {
     if (handle == INVALID_HANDLE_VALUE) {
         return {};
     }
-    const FileIdentity identity =
-        identify_open_file(NativeFile{reinterpret_cast<std::intptr_t>(handle)});
+    FileIdentity identity;
+    // A failed look leaves the identity unknown: the opening checks the file again.
+    (void)identify_open_file(NativeFile{reinterpret_cast<std::intptr_t>(handle)}, identity);
     CloseHandle(handle);
     return identity;
 }
