@@ -57,6 +57,10 @@ bool trusted_owner(uid_t owner) {
     return owner == ::geteuid() || owner == 0;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Moves the place on to the target of the link held by link_fd: a relative target counts
 // from the directory that holds the link.
 FileError step_to_link_target(Place& place, int link_fd) {
@@ -87,30 +91,41 @@ FileError step_to_link_target(Place& place, int link_fd) {
     return FileError::none;
 }
 
-// Follows accepted links from the place to the thing at its end, without opening it for
-// reading or writing. On success `found` holds a path-only descriptor of it (a file,
-// directory, FIFO, device...) and its status, and the place names it without a link.
-// A name that leads nowhere gives file_missing, with the place where a new file would go.
-FileError follow_links(Place& place, int& found, struct stat& status) {
+// Follows accepted links from the place to the thing at its end, without opening it: on
+// success `status` is that thing's (a file, directory, FIFO, device...) and the place names
+// it without a link. A name that leads nowhere gives file_missing, with the place where a
+// new file would go. A name that is no link costs one look; only a link is opened.
+FileError follow_links(Place& place, struct stat& status) {
     for (int hop = 0; hop < LINK_HOPS; ++hop) {
-        const int fd = open_retrying(place.directory, place.path, O_PATH | O_NOFOLLOW);
-        if (fd < 0) {
+        if (::fstatat(place.directory, place.path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return file_error_from_native(errno);
         }
-        if (::fstat(fd, &status) != 0) {
+        if (!S_ISLNK(status.st_mode)) {
+            return FileError::none;
+        }
+        if (!trusted_owner(status.st_uid)) {
+            return FileError::foreign_link;
+        }
+        // The target is read from the very link checked, through a path-only descriptor of
+        // it: its text cannot change. Another thing put under the name since the look is
+        // looked at afresh.
+        const int fd = open_retrying(place.directory, place.path, O_PATH | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return file_error_from_native(errno);
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0) {
             const FileError error = file_error_from_native(errno);
             close_quietly(fd);
             return error;
         }
-        if (!S_ISLNK(status.st_mode)) {
-            found = fd;
-            return FileError::none;
-        }
-        if (!trusted_owner(status.st_uid)) {
+        if (!S_ISLNK(held.st_mode) || !same_file(held, status)) {
             close_quietly(fd);
-            return FileError::foreign_link;
+            continue;
         }
-        // The target is read from the very link checked: its text cannot change.
         const FileError stepped = step_to_link_target(place, fd);
         close_quietly(fd);
         if (stepped != FileError::none) {
@@ -127,10 +142,6 @@ FileError kind_error(const struct stat& status) {
     return S_ISREG(status.st_mode) ? FileError::none : FileError::not_regular_file;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Opens the regular file the name leads to with the access flags, creating it when
 // missing and `create` is set. What is opened is always the file that was checked: the
 // opening never follows a link itself (O_NOFOLLOW) and is compared with the checked file;
@@ -140,9 +151,8 @@ FileResult open_regular_file(const char* name, int access, bool create) {
     Place place;
     std::strncpy(place.path, name, sizeof place.path - 1);
     for (int attempt = 0; attempt < LINK_HOPS; ++attempt) {
-        int checked = -1;
         struct stat checked_status {};
-        const FileError followed = follow_links(place, checked, checked_status);
+        const FileError followed = follow_links(place, checked_status);
         int fd = -1;
         if (followed == FileError::file_missing && create) {
             // Only a new file is made here: one that appeared meanwhile is followed afresh.
@@ -159,7 +169,6 @@ FileResult open_regular_file(const char* name, int access, bool create) {
         if (followed != FileError::none) {
             return FileResult{followed, {}, 0};
         }
-        close_quietly(checked);
         if (const FileError kind = kind_error(checked_status); kind != FileError::none) {
             return FileResult{kind, {}, 0};
         }
@@ -298,12 +307,10 @@ FileError close_file(NativeFile file) {
 FileIdentity identify_file(const char* name) {
     Place place;
     std::strncpy(place.path, name, sizeof place.path - 1);
-    int found = -1;
     struct stat status {};
-    if (follow_links(place, found, status) != FileError::none) {
+    if (follow_links(place, status) != FileError::none) {
         return {};
     }
-    close_quietly(found);
     if (kind_error(status) != FileError::none) {
         return {};
     }

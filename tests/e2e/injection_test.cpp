@@ -669,7 +669,7 @@ Files expected_after_failure(const GoodRun& good, std::size_t failing) {
     return existing(replay.files);
 }
 
-// Calls that give a file's status or a link's target through a descriptor.
+// Calls that give a file's status or a link's target, through a descriptor or by name.
 const std::set<std::string> LOOKING_CALLS = {"fstat", "newfstatat", "statx", "readlinkat"};
 
 // Which failures the run may pass over. Such a run must then be exactly a good run; it may
@@ -677,10 +677,10 @@ const std::set<std::string> LOOKING_CALLS = {"fstat", "newfstatat", "statx", "re
 // - A close of a descriptor through which nothing was written or truncated: it cannot lose
 //   a byte of any file. (A close of a file that was written through must be reported: its
 //   data may not have been stored.)
-// - An opening with O_PATH, and a look (status, link target) through such a descriptor:
-//   nothing can be read or written through it. A name is looked at so before the run opens
-//   it; when the look fails, the identity of the file is unknown and the real opening looks
-//   again, or reports.
+// - A look (status, link target) at a game file by its name, an opening with O_PATH, and a
+//   look through such a descriptor: nothing can be read or written through them. A name is
+//   looked at so before the run opens it; when the look fails, the identity of the file is
+//   unknown and the real opening looks again, or reports.
 // - The opening of the game directory and the flock on it: the lock only keeps concurrent
 //   runs apart, and a run that cannot take it goes on alone without it.
 // Every other call stays strict: an opening for access, a read, a write, a truncation, a
@@ -696,6 +696,9 @@ bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
                (concerned(replay, call) == GAME_DIRECTORY && has_flag(flags, "O_RDONLY"));
     }
     const auto file = call.arguments.empty() ? nullptr : tracked(replay, call.arguments[0]);
+    if (LOOKING_CALLS.count(call.name) != 0 && (!file || file->name == GAME_DIRECTORY)) {
+        return true; // a look by name: the call reached here because it names a game file
+    }
     if (!file) {
         return false;
     }
