@@ -334,7 +334,10 @@ std::pair<unsigned long, unsigned long> standard_signals(const std::string& line
 
 TEST(Signals, InterruptWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
     ScratchDirectory tools;
-    const std::string show = "grep -E '^Sig(Blk|Ign)' /proc/$$/status\n";
+    // Read with the shell's own built-ins: a command it started (grep, say) could look while
+    // the shell still holds its signals blocked around starting it.
+    const std::string show = "while read -r line; do case $line in Sig[BI][lg][kn]:*) "
+                             "echo \"$line\";; esac; done < /proc/$$/status\n";
     make_executable(tools / "show.sh", "#!/bin/sh\n" + show);
     ScratchDirectory direct;
     const ProgramRun operators = run_newgame(
