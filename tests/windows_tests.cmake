@@ -24,7 +24,7 @@ add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_
     unit/file_opening_windows_test.cpp
     unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
-target_compile_options(newgame_unit_tests PRIVATE ${NEWGAME_WARNING_FLAGS})
+target_link_libraries(newgame_unit_tests PRIVATE newgame_warnings)
 # Found in the sources rather than by asking the .exe, so that nothing runs under Wine
 # before the prefix is ready.
 gtest_add_tests(TARGET newgame_unit_tests TEST_LIST NEWGAME_UNIT_TESTS)
@@ -32,10 +32,10 @@ set_tests_properties(${NEWGAME_UNIT_TESTS} PROPERTIES FIXTURES_REQUIRED wine_pre
 
 # Holds a file open with a sharing restriction, for the tests that meet another program.
 add_executable(newgame_share_holder support/share_holder_windows.cpp)
-target_compile_options(newgame_share_holder PRIVATE ${NEWGAME_WARNING_FLAGS})
+target_link_libraries(newgame_share_holder PRIVATE newgame_warnings)
 # Stands in for the interpreter and tells how it was started.
 add_executable(newgame_interpreter_probe support/interpreter_probe_windows.cpp)
-target_compile_options(newgame_interpreter_probe PRIVATE ${NEWGAME_WARNING_FLAGS})
+target_link_libraries(newgame_interpreter_probe PRIVATE newgame_warnings)
 
 include(ExternalProject)
 set(NEWGAME_HOST_DIR ${CMAKE_BINARY_DIR}/host)

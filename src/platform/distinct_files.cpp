@@ -50,8 +50,13 @@ void check_distinct_files(std::span<const char* const> names, const std::source_
     }
 }
 
-void check_opened_file(const char* name, NativeFile file, const std::source_location& where) {
-    note(name, identify_open_file(file), where);
+FileError check_opened_file(const char* name, NativeFile file, const std::source_location& where) {
+    FileIdentity identity;
+    const FileError looked = identify_open_file(file, identity);
+    if (looked == FileError::none) {
+        note(name, identity, where);
+    }
+    return looked;
 }
 
 } // namespace newgame

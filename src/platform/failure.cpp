@@ -137,14 +137,6 @@ void fail_run(FailureCode code, const std::source_location& where) {
     std::_Exit(static_cast<int>(code));
 }
 
-void fail_startup(std::string_view message) {
-    write_standard_output("\r\n");
-    write_standard_output(message);
-    write_standard_output("\r\n");
-    release_platform();
-    std::_Exit(EXIT_FAILURE);
-}
-
 void end_run() {
     close_every_channel();
     release_platform();

@@ -45,8 +45,6 @@ std::string failure_report(FailureCode code, FailureLocation location);
 // Writes the report, closes every open channel with what it holds, waits for a key at
 // the console and ends the program with the failure code as its exit status.
 [[noreturn]] void fail_run(FailureCode code, const std::source_location& where);
-// The short report of a failure met while starting up.
-[[noreturn]] void fail_startup(std::string_view message);
 // The normal end of a run: exit status 0, nothing written.
 [[noreturn]] void end_run();
 

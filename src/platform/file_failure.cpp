@@ -1,33 +1,29 @@
 #include "platform/file_failure.hpp"
 
+#include <optional>
+
 namespace newgame {
 
 namespace {
 
 // Device-level conditions mean the same failure whatever the file and the step.
-bool device_failure(FileError error, FailureCode& code) {
+std::optional<FailureCode> device_failure(FileError error) {
     switch (error) {
     case FileError::sharing_violation:
     case FileError::write_protected:
-        code = FailureCode::permission_denied;
-        return true;
+        return FailureCode::permission_denied;
     case FileError::no_such_unit:
-        code = FailureCode::device_unavailable;
-        return true;
+        return FailureCode::device_unavailable;
     case FileError::write_fault:
-        code = FailureCode::device_fault;
-        return true;
+        return FailureCode::device_fault;
     case FileError::not_ready:
-        code = FailureCode::disk_not_ready;
-        return true;
+        return FailureCode::disk_not_ready;
     case FileError::unknown_media:
-        code = FailureCode::disk_media_error;
-        return true;
+        return FailureCode::disk_media_error;
     case FileError::io_error:
-        code = FailureCode::device_io_error;
-        return true;
+        return FailureCode::device_io_error;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -60,9 +56,8 @@ FailureCode failure_for_file_error(FileError error, FileStep step, FileKind kind
         // Another user's link is refused like a file that user keeps to themselves.
         return FailureCode::permission_denied;
     }
-    FailureCode code{};
-    if (device_failure(error, code)) {
-        return code;
+    if (const std::optional<FailureCode> device = device_failure(error)) {
+        return *device;
     }
     switch (step) {
     case FileStep::open:

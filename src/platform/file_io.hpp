@@ -73,7 +73,8 @@ struct FileIdentity {
 };
 // Follows the name as opening does; no file is opened for reading or writing.
 FileIdentity identify_file(const char* name);
-FileIdentity identify_open_file(NativeFile file);
+// An open file always has an identity: a failure to get it is an error of the file.
+FileError identify_open_file(NativeFile file, FileIdentity& identity);
 
 // Sorts a native error number (errno, or a Windows error code) into a FileError.
 FileError file_error_from_native(long native_code);

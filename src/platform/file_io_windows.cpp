@@ -162,10 +162,16 @@ FileResult open_regular_file(const char* name, DWORD access, bool create) {
             }
             return FileResult{error_now(), {}, 0};
         }
-        if (identify_open_file(native(opened)) == checked) {
+        FileIdentity opened_identity;
+        const FileError identified = identify_open_file(native(opened), opened_identity);
+        if (identified == FileError::none && opened_identity == checked) {
             return FileResult{FileError::none, native(opened), 0};
         }
-        CloseHandle(opened); // another file took the name meanwhile
+        CloseHandle(opened);
+        if (identified != FileError::none) {
+            return FileResult{identified, {}, 0};
+        }
+        // another file took the name meanwhile
     }
     return FileResult{FileError::other, {}, 0};
 }
@@ -302,14 +308,15 @@ FileError close_file(NativeFile file) {
     return FileError::none;
 }
 
-FileIdentity identify_open_file(NativeFile file) {
+FileError identify_open_file(NativeFile file, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
-        return {};
+        return file_error_from_native(static_cast<long>(GetLastError()));
     }
-    return FileIdentity{true, information.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                            information.nFileIndexLow};
+    identity = FileIdentity{true, information.dwVolumeSerialNumber,
+                            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                information.nFileIndexLow};
+    return FileError::none;
 }
 
 FileIdentity identify_file(const char* name) {

@@ -15,7 +15,7 @@ namespace {
 // Without a COMSPEC entry a DOS system starts the interpreter in the root of the current
 // drive. Windows spells its own entry "ComSpec", which the exact spelling never matches, and
 // a 64-bit program cannot start a \COMMAND.COM even where one exists; so the fallback is the
-// system's own interpreter, cmd.exe in the system directory, as the POSIX build falls back
+// system's own interpreter, cmd.exe in the system directory, as the Linux build falls back
 // to the interpreter it ships.
 std::wstring default_interpreter() {
     std::vector<wchar_t> directory(MAX_PATH);

@@ -1,14 +1,11 @@
 #include "reports/bulletin_wall.hpp"
 
+#include "platform/channels.hpp"
 #include "reports/text_output.hpp"
 
 #include <cstdio>
 
 namespace newgame {
-
-namespace {
-constexpr int TEXT_CHANNEL = 1;
-}
 
 std::string date_text(const CalendarDate& date) {
     // The year is kept to four digits so that the line keeps its length in any year.
@@ -23,17 +20,17 @@ std::string today_date_text() {
 }
 
 void write_bulletin_wall() {
-    open_text_output(TEXT_CHANNEL, BULLETIN_WALL_FILE_NAME);
-    put_text(TEXT_CHANNEL, "New Game Started On " + today_date_text());
-    put_text(TEXT_CHANNEL, LINE_END);
-    close_text_output(TEXT_CHANNEL);
+    open_text_output(WALL_CHANNEL, BULLETIN_WALL_FILE_NAME);
+    put_text(WALL_CHANNEL, "New Game Started On " + today_date_text());
+    put_text(WALL_CHANNEL, LINE_END);
+    close_text_output(WALL_CHANNEL);
 }
 
 void write_player_index() {
-    open_text_output(TEXT_CHANNEL, PLAYER_INDEX_FILE_NAME);
-    put_text(TEXT_CHANNEL, "THE SATELLITES ARE OUT TONIGHT");
-    put_text(TEXT_CHANNEL, LINE_END);
-    close_text_output(TEXT_CHANNEL);
+    open_text_output(WALL_CHANNEL, PLAYER_INDEX_FILE_NAME);
+    put_text(WALL_CHANNEL, "THE SATELLITES ARE OUT TONIGHT");
+    put_text(WALL_CHANNEL, LINE_END);
+    close_text_output(WALL_CHANNEL);
 }
 
 } // namespace newgame

@@ -1,5 +1,6 @@
 #include "reports/map_report.hpp"
 
+#include "platform/channels.hpp"
 #include "reports/text_output.hpp"
 
 #include <array>
@@ -69,8 +70,8 @@ std::string map_line(int room_number, const RoomRecord& room) {
         line += field_text(room, ENCLOSED);
         line += " ENCLOSED ";
     }
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        line += field_text(room, floor_item(slot));
+    for (const RecordField& slot : FLOOR_ITEMS) {
+        line += field_text(room, slot);
         line += ' ';
     }
     line += LINE_END;
@@ -81,8 +82,8 @@ void write_map_report() {
     open_text_output(MAP_CHANNEL, MAP_FILE_NAME);
     open_location_file();
     for (int number = 1; number <= ROOM_COUNT; ++number) {
-        read_room(number);
-        put_text(MAP_CHANNEL, map_line(number, location_record()));
+        const RoomRecord room = read_room(number);
+        put_text(MAP_CHANNEL, map_line(number, room));
     }
     close_text_output(MAP_CHANNEL);
     close_location_file();

@@ -8,7 +8,6 @@
 namespace newgame {
 
 constexpr const char* MAP_FILE_NAME = "ASCI-MAP";
-constexpr int MAP_CHANNEL = 2;
 
 // A sign position (blank or minus), the digits, one blank.
 std::string number_print_text(long number);

@@ -12,7 +12,9 @@ constexpr std::string_view LINE_END = "\r\n";
 // Creates the file, or empties it when present, and opens it on the channel.
 void open_text_output(int channel_number, const char* name,
                       const std::source_location& where = std::source_location::current());
-void put_text(int channel_number, std::string_view text);
+// Adds the text to what the channel holds; the channel must be open for text.
+void put_text(int channel_number, std::string_view text,
+              const std::source_location& where = std::source_location::current());
 // Writes out what the channel holds and closes it.
 void close_text_output(int channel_number,
                        const std::source_location& where = std::source_location::current());

@@ -16,18 +16,19 @@ constexpr std::array<std::string_view, 5> LOCK_LETTERS = {"O", "Y", "R", "G", "B
 
 void empty_every_slot(RoomRecord& room) {
     assign_field(room, ENCLOSED, EMPTY_SLOT);
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        assign_field(room, floor_item(slot), EMPTY_SLOT);
+    for (const RecordField& slot : FLOOR_ITEMS) {
+        assign_field(room, slot, EMPTY_SLOT);
     }
-    for (std::size_t slot = 1; slot <= EXTRA_SLOT_COUNT; ++slot) {
-        assign_field(room, extra_item(slot), EMPTY_SLOT);
+    for (const RecordField& slot : EXTRA_ITEMS) {
+        assign_field(room, slot, EMPTY_SLOT);
     }
 }
 
 } // namespace
 
 void furnish_rooms(RandomSource& source) {
-    RoomRecord& room = location_record();
+    // Every field is assigned before each write, so nothing of one room reaches the next.
+    RoomRecord room;
     for (int number = 1; number <= ROOM_COUNT; ++number) {
         reseed_from_clock(source);
         int container = roll(source, 16);
@@ -45,7 +46,7 @@ void furnish_rooms(RandomSource& source) {
             assign_field(room, TRAP, "0");
         }
         empty_every_slot(room);
-        write_room(number);
+        write_room(number, room);
     }
 }
 

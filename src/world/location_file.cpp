@@ -6,25 +6,14 @@
 #include "platform/file_failure.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace newgame {
 
 namespace {
 
-RoomRecord record_buffer;
-
 [[noreturn]] void fail_location(FileError error, FileStep step, const std::source_location& where) {
     fail_run(failure_for_file_error(error, step, FileKind::location_file), where);
-}
-
-Channel& open_location_channel(const std::source_location& where) {
-    Channel& location = channel(LOCATION_CHANNEL);
-    if (location.use != ChannelUse::record_file) {
-        // Reading or writing a record with no location file open: BASIC's "Bad file number"
-        // has no code of its own here, so it is an access error.
-        fail_run(FailureCode::path_file_access_error, where);
-    }
-    return location;
 }
 
 std::uint64_t record_offset(int record_number, const std::source_location& where) {
@@ -61,10 +50,7 @@ bool field_equals(const RoomRecord& record, RecordField field, std::string_view 
 }
 
 void open_location_file(const std::source_location& where) {
-    Channel& location = channel(LOCATION_CHANNEL);
-    if (location.use != ChannelUse::closed) {
-        fail_run(FailureCode::file_already_open, where);
-    }
+    require_closed_channel(LOCATION_CHANNEL, where);
     FileResult opened = open_existing_file(LOCATION_FILE_NAME, FileAccess::read_write);
     if (opened.error == FileError::file_missing) {
         // Create it empty, close it, and open it again as an existing file. Creation never
@@ -89,18 +75,15 @@ void open_location_file(const std::source_location& where) {
     if (opened.error != FileError::none) {
         fail_location(opened.error, FileStep::open, where);
     }
-    location.use = ChannelUse::record_file;
-    location.file = opened.file;
-    record_buffer = RoomRecord{};
-    check_opened_file(LOCATION_FILE_NAME, opened.file, where);
+    claim_channel(LOCATION_CHANNEL, ChannelUse::record_file, opened.file);
+    if (const FileError looked = check_opened_file(LOCATION_FILE_NAME, opened.file, where);
+        looked != FileError::none) {
+        fail_location(looked, FileStep::open, where);
+    }
 }
 
-RoomRecord& location_record() {
-    return record_buffer;
-}
-
-void read_room(int record_number, const std::source_location& where) {
-    const Channel& location = open_location_channel(where);
+RoomRecord read_room(int record_number, const std::source_location& where) {
+    const Channel& location = require_channel(LOCATION_CHANNEL, ChannelUse::record_file, where);
     const std::uint64_t offset = record_offset(record_number, where);
     RoomRecord read_in{};
     const FileResult result =
@@ -109,31 +92,26 @@ void read_room(int record_number, const std::source_location& where) {
         fail_location(result.error, FileStep::read, where);
     }
     // Bytes past the end of the file stay zero.
-    record_buffer = read_in;
+    return read_in;
 }
 
-void write_room(int record_number, const std::source_location& where) {
-    const Channel& location = open_location_channel(where);
+void write_room(int record_number, const RoomRecord& room, const std::source_location& where) {
+    const Channel& location = require_channel(LOCATION_CHANNEL, ChannelUse::record_file, where);
     const std::uint64_t offset = record_offset(record_number, where);
-    const FileResult result =
-        write_file_at(location.file, offset, std::as_bytes(std::span(record_buffer.bytes)));
-    if (result.error != FileError::none) {
-        fail_location(result.error, FileStep::write, where);
-    }
-    if (result.count < ROOM_RECORD_LENGTH) {
-        fail_run(FailureCode::disk_full, where);
+    const FileError written =
+        write_bytes_at(location.file, offset, std::as_bytes(std::span(room.bytes)));
+    if (written != FileError::none) {
+        fail_location(written, FileStep::write, where);
     }
 }
 
 void close_location_file(const std::source_location& where) {
-    Channel& location = channel(LOCATION_CHANNEL);
-    if (location.use != ChannelUse::record_file) {
+    const std::optional<Channel> location =
+        release_channel(LOCATION_CHANNEL, ChannelUse::record_file);
+    if (!location) {
         return;
     }
-    const NativeFile file = location.file;
-    location = Channel{};
-    record_buffer = RoomRecord{};
-    if (const FileError closed = close_file(file); closed != FileError::none) {
+    if (const FileError closed = close_file(location->file); closed != FileError::none) {
         fail_location(closed, FileStep::close, where);
     }
 }

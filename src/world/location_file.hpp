@@ -1,4 +1,6 @@
-// LOCATION.DAT: one 33-byte record for each of the 144 rooms, always on channel 1.
+// LOCATION.DAT: one 33-byte record for each of the 144 rooms, always on channel 1. A pass
+// works on one record at a time: it reads a room, or makes one afresh, changes its fields
+// and writes it back.
 #pragma once
 
 #include <array>
@@ -10,7 +12,6 @@ namespace newgame {
 
 constexpr int ROOM_COUNT = 144;
 constexpr std::size_t ROOM_RECORD_LENGTH = 33;
-constexpr int LOCATION_CHANNEL = 1;
 constexpr const char* LOCATION_FILE_NAME = "LOCATION.DAT";
 
 // One record as it stands in the file; the fields are fixed windows onto these bytes.
@@ -31,13 +32,19 @@ constexpr RecordField CONTAINER{0, 1};
 constexpr RecordField LOCK{1, 1};
 constexpr RecordField TRAP{2, 1};
 constexpr RecordField ENCLOSED{3, 2};
-// Slots are numbered from 1.
-constexpr RecordField floor_item(std::size_t slot) {
-    return RecordField{5 + 2 * (slot - 1), 2};
+
+// Two-character item slots side by side from the first offset on.
+template <std::size_t COUNT>
+constexpr std::array<RecordField, COUNT> item_slots(std::size_t first_offset) {
+    std::array<RecordField, COUNT> slots{};
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        slots[i] = RecordField{first_offset + 2 * i, 2};
+    }
+    return slots;
 }
-constexpr RecordField extra_item(std::size_t slot) {
-    return RecordField{13 + 2 * (slot - 1), 2};
-}
+// Floor slots 1 to 4, and the ten extra slots that the system keeps empty.
+constexpr std::array<RecordField, FLOOR_SLOT_COUNT> FLOOR_ITEMS = item_slots<FLOOR_SLOT_COUNT>(5);
+constexpr std::array<RecordField, EXTRA_SLOT_COUNT> EXTRA_ITEMS = item_slots<EXTRA_SLOT_COUNT>(13);
 
 // The two-digit item code text: "00" for an empty slot, "01" to "56" for items 1 to 56.
 using ItemCode = std::array<char, 2>;
@@ -54,15 +61,13 @@ void assign_field(RoomRecord& record, RecordField field, std::string_view text);
 // Byte-for-byte equality: texts of different lengths are never equal.
 bool field_equals(const RoomRecord& record, RecordField field, std::string_view text);
 
-// Opens LOCATION.DAT as channel 1 with a fresh record of 33 zero bytes.
+// Opens LOCATION.DAT as channel 1.
 void open_location_file(const std::source_location& where = std::source_location::current());
-// The record buffer of channel 1, valid while the location file is open.
-RoomRecord& location_record();
-// Fills the buffer from record n; what lies past the end of the file reads as zero bytes.
-void read_room(int record_number,
-               const std::source_location& where = std::source_location::current());
-// Stores the whole buffer as record n, all 33 bytes in one write.
-void write_room(int record_number,
+// Record n as it stands; what lies past the end of the file reads as zero bytes.
+[[nodiscard]] RoomRecord
+read_room(int record_number, const std::source_location& where = std::source_location::current());
+// Stores the room as record n, all 33 bytes in one write.
+void write_room(int record_number, const RoomRecord& room,
                 const std::source_location& where = std::source_location::current());
 // Closes channel 1; closing a channel that is not open does nothing.
 void close_location_file(const std::source_location& where = std::source_location::current());

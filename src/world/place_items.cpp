@@ -15,24 +15,23 @@ void place_items(RandomSource& source, int first_item, int last_item, int copies
 
 void place_item_copy(RandomSource& source, const ItemCode& code,
                      const std::source_location& where) {
-    RoomRecord& room = location_record();
     // At most 30 rooms can have a full floor, so most draws find a free slot.
     for (int draw = 0; draw < DRAW_LIMIT; ++draw) {
         reseed_from_clock(source);
         const int number = roll(source, ROOM_COUNT);
-        read_room(number);
+        RoomRecord room = read_room(number);
         if (!field_equals(room, CONTAINER, "0") && field_equals(room, ENCLOSED, EMPTY_SLOT)) {
             reseed_from_clock(source);
             if (roll(source, 100) <= ENCLOSURE_CHANCE) {
                 assign_field(room, ENCLOSED, item_code_text(code));
-                write_room(number);
+                write_room(number, room);
                 return;
             }
         }
-        for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-            if (field_equals(room, floor_item(slot), EMPTY_SLOT)) {
-                assign_field(room, floor_item(slot), item_code_text(code));
-                write_room(number);
+        for (const RecordField& slot : FLOOR_ITEMS) {
+            if (field_equals(room, slot, EMPTY_SLOT)) {
+                assign_field(room, slot, item_code_text(code));
+                write_room(number, room);
                 return;
             }
         }

@@ -3,8 +3,10 @@
 // its calls on a game file fails with EIO, and each write also with ENOSPC, in a run of its
 // own from the same old game at the same frozen time. Each run must stop with the report and
 // the exit status of its failure, and leave every file exactly as replaying the good run's
-// calls up to the failing one onto the old files makes it. Nothing here knows the order or
-// the number of the run's calls: all of it comes from the good run's trace.
+// calls up to the failing one onto the old files makes it; a failure of a call that the run
+// may pass over (a call that only looks, see failure_may_be_ignored) may instead leave
+// exactly the good run's output and files. Nothing here knows the order or the number of
+// the run's calls: all of it comes from the good run's trace.
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
@@ -335,6 +337,7 @@ struct OpenFile {
     std::uint64_t position = 0;
     bool append = false;
     bool changed_through = false; // anything written or truncated through this descriptor
+    bool path_only = false;       // opened with O_PATH: it can only be looked at
     std::size_t opened_at = 0;    // index of the opening call in the trace
 };
 
@@ -444,6 +447,7 @@ void apply(Replay& replay, const Call& call, std::size_t index) {
         auto opened = std::make_shared<OpenFile>();
         opened->name = *object;
         opened->append = has_flag(flags, "O_APPEND");
+        opened->path_only = has_flag(flags, "O_PATH");
         opened->opened_at = index;
         if (*object != GAME_DIRECTORY && !has_flag(flags, "O_PATH")) {
             std::optional<std::string>& content = replay.files[*object];
@@ -665,17 +669,43 @@ Files expected_after_failure(const GoodRun& good, std::size_t failing) {
     return existing(replay.files);
 }
 
-// A close of a descriptor through which nothing was written or truncated may fail without
-// a report: it cannot lose a byte of any file, so the run may go on as a good run. (A close
-// of a file that was written through must be reported: its data may not have been stored.)
+// Calls that give a file's status or a link's target through a descriptor.
+const std::set<std::string> LOOKING_CALLS = {"fstat", "newfstatat", "statx", "readlinkat"};
+
+// Which failures the run may pass over. Such a run must then be exactly a good run; it may
+// also stop with the report, and then its files must be as replayed, like any other.
+// - A close of a descriptor through which nothing was written or truncated: it cannot lose
+//   a byte of any file. (A close of a file that was written through must be reported: its
+//   data may not have been stored.)
+// - An opening with O_PATH, and a look (status, link target) through such a descriptor:
+//   nothing can be read or written through it. A name is looked at so before the run opens
+//   it; when the look fails, the identity of the file is unknown and the real opening looks
+//   again, or reports.
+// - The opening of the game directory and the flock on it: the lock only keeps concurrent
+//   runs apart, and a run that cannot take it goes on alone without it.
+// Every other call stays strict: an opening for access, a read, a write, a truncation, a
+// look through a descriptor opened for access, and a close of a written descriptor.
 bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
     const Call& call = good.calls[failing];
-    if (call.name != "close") {
+    const Replay replay = replay_before(good, failing);
+    if (OPENING_CALLS.count(call.name) != 0) {
+        const std::string& flags = call.name == "open" || call.name == "creat"
+                                       ? call.arguments.at(1)
+                                       : call.arguments.at(2);
+        return has_flag(flags, "O_PATH") ||
+               (concerned(replay, call) == GAME_DIRECTORY && has_flag(flags, "O_RDONLY"));
+    }
+    const auto file = call.arguments.empty() ? nullptr : tracked(replay, call.arguments[0]);
+    if (!file) {
         return false;
     }
-    const Replay replay = replay_before(good, failing);
-    const auto file = tracked(replay, call.arguments.at(0));
-    return file && !file->changed_through;
+    if (call.name == "close") {
+        return !file->changed_through;
+    }
+    if (LOOKING_CALLS.count(call.name) != 0) {
+        return file->path_only;
+    }
+    return call.name == "flock" && file->name == GAME_DIRECTORY;
 }
 
 // The report's bytes: the message, the module and a location of four and four capital

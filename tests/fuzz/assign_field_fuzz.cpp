@@ -2,6 +2,7 @@
 // at its width or filled with blanks, and not one byte outside the field changes.
 #include "world/location_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,8 @@ namespace {
 std::array<newgame::RecordField, 18> all_fields() {
     std::array<newgame::RecordField, 18> fields{newgame::CONTAINER, newgame::LOCK, newgame::TRAP,
                                                 newgame::ENCLOSED};
-    for (std::size_t slot = 1; slot <= newgame::FLOOR_SLOT_COUNT; ++slot) {
-        fields[3 + slot] = newgame::floor_item(slot);
-    }
-    for (std::size_t slot = 1; slot <= newgame::EXTRA_SLOT_COUNT; ++slot) {
-        fields[7 + slot] = newgame::extra_item(slot);
-    }
+    std::copy(newgame::FLOOR_ITEMS.begin(), newgame::FLOOR_ITEMS.end(), fields.begin() + 4);
+    std::copy(newgame::EXTRA_ITEMS.begin(), newgame::EXTRA_ITEMS.end(), fields.begin() + 8);
     return fields;
 }
 

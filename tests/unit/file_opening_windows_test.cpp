@@ -89,7 +89,9 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     for (const Opening& opening : OPENINGS) {
         const FileResult result = opening.open(one.c_str());
         ASSERT_EQ(result.error, FileError::none) << opening.what;
-        EXPECT_EQ(identify_open_file(result.file), named) << opening.what;
+        FileIdentity opened;
+        EXPECT_EQ(identify_open_file(result.file, opened), FileError::none) << opening.what;
+        EXPECT_EQ(opened, named) << opening.what;
         close_file(result.file);
     }
     std::ifstream kept(one);
@@ -101,7 +103,9 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     EXPECT_FALSE(identify_file(missing.c_str()).known);
     const FileResult made = create_file_keeping_contents(missing.c_str());
     ASSERT_EQ(made.error, FileError::none);
-    EXPECT_EQ(identify_open_file(made.file), identify_file(missing.c_str()));
+    FileIdentity made_identity;
+    EXPECT_EQ(identify_open_file(made.file, made_identity), FileError::none);
+    EXPECT_EQ(made_identity, identify_file(missing.c_str()));
     close_file(made.file);
 }
 

@@ -13,12 +13,8 @@ std::string bytes_of(const RoomRecord& record) {
 
 TEST(RoomRecordLayout, EighteenFieldsTileTheThirtyThreeBytesInOrder) {
     std::vector<RecordField> fields = {CONTAINER, LOCK, TRAP, ENCLOSED};
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        fields.push_back(floor_item(slot));
-    }
-    for (std::size_t slot = 1; slot <= EXTRA_SLOT_COUNT; ++slot) {
-        fields.push_back(extra_item(slot));
-    }
+    fields.insert(fields.end(), FLOOR_ITEMS.begin(), FLOOR_ITEMS.end());
+    fields.insert(fields.end(), EXTRA_ITEMS.begin(), EXTRA_ITEMS.end());
     ASSERT_EQ(fields.size(), 18U);
     std::size_t next = 0;
     for (const RecordField& field : fields) {
@@ -26,9 +22,9 @@ TEST(RoomRecordLayout, EighteenFieldsTileTheThirtyThreeBytesInOrder) {
         next += field.width;
     }
     EXPECT_EQ(next, ROOM_RECORD_LENGTH);
-    EXPECT_EQ(floor_item(1).offset, 5U);
-    EXPECT_EQ(extra_item(1).offset, 13U);
-    EXPECT_EQ(extra_item(10).offset, 31U);
+    EXPECT_EQ(FLOOR_ITEMS.front().offset, 5U);
+    EXPECT_EQ(EXTRA_ITEMS.front().offset, 13U);
+    EXPECT_EQ(EXTRA_ITEMS.back().offset, 31U);
 }
 
 struct AssignCase {
@@ -40,8 +36,8 @@ struct AssignCase {
 TEST(AssignField, StoresLeftJustifiedFillsWithBlanksCutsAtWidthAndTouchesNothingElse) {
     const AssignCase cases[] = {
         {CONTAINER, "7", "7"},       {ENCLOSED, "5", "5 "}, {ENCLOSED, "123", "12"},
-        {ENCLOSED, "", "  "},        {LOCK, "GX", "G"},     {floor_item(4), "56", "56"},
-        {extra_item(10), "0", "0 "},
+        {ENCLOSED, "", "  "},        {LOCK, "GX", "G"},     {FLOOR_ITEMS[3], "56", "56"},
+        {EXTRA_ITEMS[9], "0", "0 "},
     };
     for (const AssignCase& c : cases) {
         RoomRecord record;
@@ -70,7 +66,7 @@ TEST(FieldComparison, IsByteForByteWithNoTrimmingOrWidening) {
     for (const char* code : {"0", "1", "8", ""}) {
         EXPECT_FALSE(field_equals(zero, CONTAINER, code)) << code;
     }
-    EXPECT_FALSE(field_equals(zero, floor_item(1), "00"));
+    EXPECT_FALSE(field_equals(zero, FLOOR_ITEMS[0], "00"));
 }
 
 TEST(ItemCodes, AreTwoDigitsWithALeadingZero) {
@@ -85,7 +81,7 @@ TEST(LocationFileDeathTest, RecordNumberBelowOneIsBadRecordNumber) {
     EXPECT_EXIT(
         {
             open_location_file();
-            read_room(0);
+            static_cast<void>(read_room(0));
         },
         ::testing::ExitedWithCode(63), "");
 }

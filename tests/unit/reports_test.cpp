@@ -13,11 +13,11 @@ RoomRecord room_of(const std::string& container, const std::string& lock, const 
     assign_field(room, LOCK, lock);
     assign_field(room, TRAP, trap);
     assign_field(room, ENCLOSED, enclosed);
-    for (std::size_t slot = 1; slot <= FLOOR_SLOT_COUNT; ++slot) {
-        assign_field(room, floor_item(slot), floor.substr(2 * (slot - 1), 2));
+    for (std::size_t i = 0; i < FLOOR_ITEMS.size(); ++i) {
+        assign_field(room, FLOOR_ITEMS[i], floor.substr(2 * i, 2));
     }
-    for (std::size_t slot = 1; slot <= EXTRA_SLOT_COUNT; ++slot) {
-        assign_field(room, extra_item(slot), "99"); // never shown
+    for (const RecordField& slot : EXTRA_ITEMS) {
+        assign_field(room, slot, "99"); // never shown
     }
     return room;
 }

@@ -13,6 +13,7 @@
 namespace {
 
 using newgame::command::DirectoryEntry;
+using newgame::command::dos_capital;
 using newgame::command::dos_pattern_fields;
 using newgame::command::dos_pattern_matches;
 using newgame::command::DosNameFields;
@@ -54,8 +55,7 @@ bool same_without_case(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-        if (lower(a[i]) != lower(b[i])) {
+        if (dos_capital(a[i]) != dos_capital(b[i])) {
             return false;
         }
     }

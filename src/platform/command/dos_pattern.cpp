@@ -13,10 +13,6 @@ bool is_dos_name_character(char c) {
            DOS_NAME_PUNCTUATION.find(c) != std::string_view::npos;
 }
 
-char to_capital(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Fills one field from its part of the text; '*' (when wildcards are allowed) turns the rest
 // of the field into '?' and ends it, as DOS does, so that what follows it in the field counts
 // for nothing.
@@ -42,7 +38,7 @@ bool fill_field(std::string_view part, char* field, std::size_t width, bool wild
         if (used == width) {
             return false; // longer than its field
         }
-        field[used++] = to_capital(c);
+        field[used++] = dos_capital(c);
     }
     return true;
 }

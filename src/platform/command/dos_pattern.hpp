@@ -14,6 +14,11 @@ constexpr std::size_t DOS_EXTENSION_LENGTH = 3;
 // Name (8) and extension (3), blank-padded, in capitals.
 using DosNameFields = std::array<char, DOS_NAME_LENGTH + DOS_EXTENSION_LENGTH>;
 
+// The letter in capitals; every other character as it is. DOS compares names this way.
+constexpr char dos_capital(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // The fields of a name that DOS could hold: 1 to 8 characters, optionally a dot and 1 to 3
 // more, only characters DOS allows in names. Anything else (longer names, a second dot, a
 // leading or trailing dot, blanks) has no 8.3 form and is never matched.

@@ -1,4 +1,4 @@
-#include "platform/signals_posix.hpp"
+#include "platform/signals_linux.hpp"
 #include "platform/startup.hpp"
 
 #include <cerrno>
@@ -82,7 +82,7 @@ const StartUpSignals& start_up_signals() {
     return signals_at_start;
 }
 
-// A POSIX system has no version to check and no shared memory pool to claim, and device
+// Linux has no version to check and no shared memory pool to claim, and device
 // failures already come back as errors. Break checking off is SIGINT and SIGQUIT ignored;
 // a file size limit makes writes fail instead of sending SIGXFSZ; other signals that would end
 // the program wait until its files are whole.

@@ -1,4 +1,4 @@
-// What start-up did to the signals of the process, for the parts of the POSIX platform that
+// What start-up did to the signals of the process, for the parts of the Linux platform that
 // hand the operator's settings on (the interpreter) or put them back (every end).
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "platform/console.hpp"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -19,10 +20,9 @@ constexpr std::size_t KEY_BYTES = 16;           // one key may send an escape se
 
 // The signals whose default ends the program, other than those a fault raises: while the key
 // wait holds the terminal, each of them puts it back first.
-constexpr int ENDING_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGPIPE, SIGPOLL, SIGVTALRM,
-                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
-constexpr std::size_t ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+constexpr std::array ENDING_SIGNALS = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGPIPE, SIGPOLL, SIGVTALRM,
+                                       SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
 
 // The terminal settings as the operator had them and as the key wait needs them, for the
 // signal handlers to switch between.
@@ -97,9 +97,9 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
 // One read of the key. A standard input left non-blocking by an earlier program is waited on
 // with poll, so that its mode, shared with that program, stays as it was.
 void read_one_key() {
-    char key[KEY_BYTES];
+    std::array<char, KEY_BYTES> key{};
     for (;;) {
-        if (::read(STDIN_FILENO, key, sizeof key) >= 0) {
+        if (::read(STDIN_FILENO, key.data(), key.size()) >= 0) {
             return;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -151,8 +151,8 @@ void wait_for_key_to_return() {
         return;
     }
 
-    struct sigaction previous[ENDING_SIGNAL_COUNT] {};
-    for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+    std::array<struct sigaction, ENDING_SIGNALS.size()> previous{};
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
         // A signal the operator had ignored (nohup, for one) stays ignored.
         sigaction(ENDING_SIGNALS[i], nullptr, &previous[i]);
         if (previous[i].sa_handler != SIG_IGN) {
@@ -185,7 +185,7 @@ void wait_for_key_to_return() {
     write_standard_output("\r\n");
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
     sigaction(SIGTSTP, &previous_stop, nullptr);
-    for (std::size_t i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
         sigaction(ENDING_SIGNALS[i], &previous[i], nullptr);
     }
 }

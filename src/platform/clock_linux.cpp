@@ -11,13 +11,26 @@ struct LocalNow {
     long nanoseconds = 0;
 };
 
+// The last second turned into local time. The passes read the clock several hundred times
+// within a few milliseconds, and turning a second into local time costs far more than
+// reading the clock; a reading in the same second as the last one reuses its result, which
+// is exact, since local time changes only from one second to the next.
+struct ConvertedSecond {
+    bool valid = false;
+    time_t second = 0;
+    std::tm calendar{};
+};
+ConvertedSecond last_converted;
+
 LocalNow local_now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    LocalNow local;
-    localtime_r(&now.tv_sec, &local.calendar);
-    local.nanoseconds = now.tv_nsec;
-    return local;
+    if (!last_converted.valid || last_converted.second != now.tv_sec) {
+        localtime_r(&now.tv_sec, &last_converted.calendar);
+        last_converted.second = now.tv_sec;
+        last_converted.valid = true;
+    }
+    return LocalNow{last_converted.calendar, now.tv_nsec};
 }
 
 } // namespace

@@ -310,12 +310,13 @@ FileIdentity identify_file(const char* name) {
     return identity_of(status);
 }
 
-FileIdentity identify_open_file(NativeFile file) {
+FileError identify_open_file(NativeFile file, FileIdentity& identity) {
     struct stat status {};
     if (::fstat(descriptor(file), &status) != 0) {
-        return {};
+        return file_error_from_native(errno);
     }
-    return identity_of(status);
+    identity = identity_of(status);
+    return FileError::none;
 }
 
 } // namespace newgame

@@ -1,5 +1,5 @@
 #include "platform/shell.hpp"
-#include "platform/signals_posix.hpp"
+#include "platform/signals_linux.hpp"
 
 #include <cerrno>
 #include <climits>
