@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 namespace newgame {
 
 namespace {
@@ -16,16 +18,162 @@ HANDLE handle_of(NativeFile file) {
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
-FileResult opened_or_error(HANDLE handle) {
-    if (handle == INVALID_HANDLE_VALUE) {
-        return FileResult{file_error_from_native(static_cast<long>(GetLastError())), {}, 0};
-    }
-    return FileResult{FileError::none, NativeFile{reinterpret_cast<std::intptr_t>(handle)}, 0};
+// Flags that open a directory, or a link itself rather than what it leads to.
+constexpr DWORD AS_IT_STANDS = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+// New attempts when the directory changes under an opening; only a name that keeps being
+// replaced while it is opened reaches it.
+constexpr int OPENING_ATTEMPTS = 40;
+
+DWORD last_error() {
+    return GetLastError();
 }
 
-FileResult open_file(const char* name, DWORD access, DWORD disposition) {
-    return opened_or_error(CreateFileW(wide_from_utf8(name).c_str(), access, SHARE_EVERYTHING,
-                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+FileError error_now() {
+    return file_error_from_native(static_cast<long>(last_error()));
+}
+
+HANDLE open_handle(const std::wstring& name, DWORD access, DWORD disposition, DWORD flags) {
+    return CreateFileW(name.c_str(), access, SHARE_EVERYTHING, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+NativeFile native(HANDLE handle) {
+    return NativeFile{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+// The user of the run, as the owner of a link would name it.
+bool is_run_user(PSID sid) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+        return false;
+    }
+    // A token user is a SID of at most 68 bytes after the record itself.
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const bool known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
+    CloseHandle(token);
+    return known && EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != 0;
+}
+
+// A link is followed only when the user of the run made it, or an administrator (the
+// Administrators group or the system itself, which own what administrators make): a link
+// that a player planted in a shared game directory is never followed.
+bool trusted_link(const std::wstring& name) {
+    const HANDLE link = open_handle(name, READ_CONTROL, OPEN_EXISTING, AS_IT_STANDS);
+    if (link == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool known = GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                       nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+    CloseHandle(link);
+    const bool trusted =
+        known && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0 ||
+                  IsWellKnownSid(owner, WinLocalSystemSid) != 0 || is_run_user(owner));
+    LocalFree(descriptor);
+    return trusted;
+}
+
+// Symbolic links and junctions lead elsewhere; other reparse points (files kept by a cloud
+// or storage service) are files in their own right, opened as the system serves them.
+bool is_link(HANDLE handle) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
+           (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+            tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// What a look handle shows: a regular file and its identity, or why it is none. A device
+// (CON, NUL, COM1, a pipe) is no disk file; a directory is refused as such.
+FileError regular_file_identity(HANDLE handle, FileIdentity& identity) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return FileError::not_regular_file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information) == 0) {
+        return error_now();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileError::is_directory;
+    }
+    identity = FileIdentity{true, information.dwVolumeSerialNumber,
+                            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                information.nFileIndexLow};
+    return FileError::none;
+}
+
+// Where a name leads, looked at without opening anything for reading or writing: the
+// identity of the regular file it names (through the name's link, when that link is
+// trusted; `through_link` tells), or why it names none. A name that leads nowhere gives
+// file_missing.
+FileError look_at_name(const std::wstring& name, FileIdentity& identity, bool& through_link) {
+    through_link = false;
+    HANDLE handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, AS_IT_STANDS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return error_now();
+    }
+    if (GetFileType(handle) == FILE_TYPE_DISK && is_link(handle)) {
+        CloseHandle(handle);
+        if (!trusted_link(name)) {
+            return FileError::foreign_link;
+        }
+        through_link = true;
+        handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return error_now();
+        }
+    }
+    const FileError kind = regular_file_identity(handle, identity);
+    CloseHandle(handle);
+    return kind;
+}
+
+// Opens the regular file the name leads to, creating it when missing and `create` is set.
+// What is opened is always the file that was looked at: the opening follows no link unless
+// the name's link was checked, and the file opened is compared with the one looked at; when
+// the directory changed in between, the name is looked at afresh.
+FileResult open_regular_file(const char* name, DWORD access, bool create) {
+    const std::wstring wide = wide_from_utf8(name);
+    for (int attempt = 0; attempt < OPENING_ATTEMPTS; ++attempt) {
+        FileIdentity checked;
+        bool through_link = false;
+        const FileError looked = look_at_name(wide, checked, through_link);
+        const DWORD follow = through_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
+        if (looked == FileError::file_missing && create) {
+            // Only a new file is made here: one that appeared meanwhile is looked at afresh.
+            const HANDLE made = open_handle(wide, access, CREATE_NEW, follow);
+            if (made != INVALID_HANDLE_VALUE) {
+                return FileResult{FileError::none, native(made), 0};
+            }
+            if (last_error() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            return FileResult{error_now(), {}, 0};
+        }
+        if (looked != FileError::none) {
+            return FileResult{looked, {}, 0};
+        }
+        const HANDLE opened = open_handle(wide, access, OPEN_EXISTING, follow);
+        if (opened == INVALID_HANDLE_VALUE) {
+            if (last_error() == ERROR_FILE_NOT_FOUND) {
+                continue; // removed since it was looked at
+            }
+            return FileResult{error_now(), {}, 0};
+        }
+        FileIdentity opened_identity;
+        const FileError identified = identify_open_file(native(opened), opened_identity);
+        if (identified == FileError::none && opened_identity == checked) {
+            return FileResult{FileError::none, native(opened), 0};
+        }
+        CloseHandle(opened);
+        if (identified != FileError::none) {
+            return FileResult{identified, {}, 0};
+        }
+        // another file took the name meanwhile
+    }
+    return FileResult{FileError::other, {}, 0};
 }
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -100,18 +248,18 @@ FileResult open_existing_file(const char* name, FileAccess access) {
     } else if (access == FileAccess::read_only) {
         wanted = GENERIC_READ;
     }
-    return open_file(name, wanted, OPEN_EXISTING);
+    return open_regular_file(name, wanted, false);
 }
 
 FileResult create_file_keeping_contents(const char* name) {
-    return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+    return open_regular_file(name, GENERIC_WRITE, true);
 }
 
 // Opened as it stands and emptied afterwards (empty_file), rather than created anew: Windows
 // refuses to create over a hidden or system file, and an existing file is to be emptied
 // whatever its marks. A read-only file is still refused at the opening.
 FileResult open_or_create_for_writing(const char* name) {
-    return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+    return open_regular_file(name, GENERIC_WRITE, true);
 }
 
 FileError empty_file(NativeFile file) {
@@ -172,16 +320,11 @@ FileError identify_open_file(NativeFile file, FileIdentity& identity) {
 }
 
 FileIdentity identify_file(const char* name) {
-    // No access asked for: the file is only looked at.
-    const HANDLE handle = CreateFileW(wide_from_utf8(name).c_str(), 0, SHARE_EVERYTHING, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    FileIdentity identity;
+    bool through_link = false;
+    if (look_at_name(wide_from_utf8(name), identity, through_link) != FileError::none) {
         return {};
     }
-    FileIdentity identity;
-    // A failed look leaves the identity unknown: the opening checks the file again.
-    (void)identify_open_file(NativeFile{reinterpret_cast<std::intptr_t>(handle)}, identity);
-    CloseHandle(handle);
     return identity;
 }
 

@@ -3,13 +3,18 @@
 // the tests are pointed at the .exe (NEWGAME_LAUNCHER and the programs named below).
 #include "program_run.hpp"
 
+#include "platform/failure.hpp"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -319,6 +324,203 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
     EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
 }
 
+// What a player or an odd system leaves in the game directory, and several runs at once.
+constexpr std::array<const char*, 4> RUN_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT",
+                                                  "ASCI-MAP"};
+// Where the run meets each file when opening it.
+constexpr std::array<const char*, 4> OPENED_IN = {"bulletin_wall.cpp", "bulletin_wall.cpp",
+                                                  "run_new_game.cpp", "map_report.cpp"};
+// A run that hangs is killed outright.
+const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+
+// The four files as a run left them; "" for a name that holds no regular file.
+using GameFiles = std::map<std::string, std::string>;
+
+GameFiles game_files(const fs::path& dir) {
+    GameFiles files;
+    for (const char* name : RUN_FILES) {
+        files[name] = fs::is_regular_file(dir / name) ? read_file(dir / name) : "";
+    }
+    return files;
+}
+
+// What the Linux build writes in an empty directory at the frozen time: the Windows build's
+// files are byte for byte the same.
+const GameFiles& good_files(const std::string& frozen_time = "2026-03-05 12:00:00") {
+    static std::map<std::string, GameFiles> runs;
+    if (!runs.contains(frozen_time)) {
+        const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
+        EXPECT_TRUE(linux_program) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
+        ScratchDirectory dir;
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .frozen_time = frozen_time,
+                                            .unset_environment = {"COMSPEC"},
+                                            .program = linux_program.value_or("")});
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        runs[frozen_time] = game_files(dir.path());
+    }
+    return runs[frozen_time];
+}
+
+GameFiles old_files() {
+    return {{"BULLETIN.WAL", "old wall\r\n"},
+            {"PLAYER.IDX", "old index\r\n"},
+            {"LOCATION.DAT", std::string(WORLD_BYTES, '9')},
+            {"ASCI-MAP", "old map\r\n"}};
+}
+
+void write_old_game(const fs::path& dir) {
+    for (const auto& [name, bytes] : old_files()) {
+        write_file(dir / name, bytes);
+    }
+}
+
+// The run's output ends with the report of this message, raised in this source file.
+void expect_report(const ProgramRun& run, const std::string& message, const char* source_file) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04X",
+                  static_cast<unsigned>(source_file_number(source_file)));
+    const std::string head = "\r\n" + message + " in module TORVALE  at address " + number + ":";
+    const std::size_t at = run.output.rfind("\r\n" + message);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(at, head.size()), head) << run.output;
+    EXPECT_EQ(run.output.size(), at + head.size() + 6) << run.output;
+}
+
+// Only regular files are game files. Whatever else stands under a name (a FIFO or a link to
+// a device would block or swallow the run) stops the run at that file's opening, before
+// anything is written to it: the files before it are the new game's, the later ones old.
+TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> kinds = {
+        {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+        {"a link to /dev/null", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+    };
+    for (const auto& [kind, plant] : kinds) {
+        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+            const std::string what = std::string(kind) + " as " + RUN_FILES[failing];
+            ScratchDirectory dir;
+            write_old_game(dir.path());
+            fs::remove(dir / RUN_FILES[failing]);
+            plant(dir / RUN_FILES[failing]);
+            const fs::file_type planted = fs::symlink_status(dir / RUN_FILES[failing]).type();
+            const ProgramRun run = run_newgame({.directory = dir.path(),
+                                                .environment = {WINDOWS_INTERPRETER},
+                                                .command_prefix = BOUNDED});
+            EXPECT_EQ(run.exit_status, 75) << what << "\n" << run.output;
+            expect_report(run, "Path/File access error", OPENED_IN.at(failing));
+            const GameFiles left = game_files(dir.path());
+            for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
+                if (i != failing) {
+                    EXPECT_EQ(left.at(RUN_FILES[i]), i < failing ? good_files().at(RUN_FILES[i])
+                                                                 : old_files().at(RUN_FILES[i]))
+                        << RUN_FILES[i] << " with " << what;
+                }
+            }
+            EXPECT_EQ(fs::symlink_status(dir / RUN_FILES[failing]).type(), planted) << what;
+        }
+    }
+}
+
+// Wine's file index is the inode: hard links and links to one file are one file.
+TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> cases = {
+        {"BULLETIN.WAL a hard link of LOCATION.DAT",
+         [](const fs::path& dir) {
+             fs::remove(dir / "BULLETIN.WAL");
+             fs::create_hard_link(dir / "LOCATION.DAT", dir / "BULLETIN.WAL");
+         }},
+        {"ASCI-MAP a hard link of PLAYER.IDX",
+         [](const fs::path& dir) {
+             fs::remove(dir / "ASCI-MAP");
+             fs::create_hard_link(dir / "PLAYER.IDX", dir / "ASCI-MAP");
+         }},
+        {"PLAYER.IDX a link to ASCI-MAP",
+         [](const fs::path& dir) {
+             fs::remove(dir / "PLAYER.IDX");
+             fs::create_symlink("ASCI-MAP", dir / "PLAYER.IDX");
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        ScratchDirectory dir;
+        write_old_game(dir.path());
+        make(dir.path());
+        std::map<std::string, std::string> before;
+        for (const std::string& name : directory_listing(dir.path())) {
+            before[name] = read_file(dir / name);
+        }
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .environment = {WINDOWS_INTERPRETER},
+                                            .command_prefix = BOUNDED});
+        EXPECT_EQ(run.exit_status, 75) << what;
+        expect_report(run, "Path/File access error", "run_new_game.cpp");
+        for (const auto& [name, bytes] : before) {
+            EXPECT_EQ(read_file(dir / name), bytes) << name << " with " << what;
+        }
+    }
+}
+
+TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {
+    REQUIRE_WINDOWS_PROGRAM();
+    constexpr int RUNS = 6;
+    std::vector<std::string> times;
+    for (int i = 0; i < RUNS; ++i) {
+        times.push_back("2026-03-0" + std::to_string(i + 1) + " 1" + std::to_string(i) + ":00:00");
+        good_files(times.back());
+    }
+    for (int round = 0; round < 2; ++round) {
+        ScratchDirectory dir;
+        write_old_game(dir.path());
+        std::vector<StartedRun> started;
+        for (const std::string& time : times) {
+            started.push_back(start_newgame({.directory = dir.path(),
+                                             .frozen_time = time,
+                                             .environment = {WINDOWS_INTERPRETER},
+                                             .command_prefix = BOUNDED}));
+        }
+        for (StartedRun& one : started) {
+            EXPECT_EQ(finish_run(one).exit_status, 0);
+        }
+        const GameFiles left = game_files(dir.path());
+        int whole = 0;
+        for (const std::string& time : times) {
+            whole += left == good_files(time) ? 1 : 0;
+        }
+        EXPECT_EQ(whole, 1) << "round " << round;
+        EXPECT_EQ(
+            directory_listing(dir.path()),
+            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+    }
+}
+
+// Standard handles closed before the start: the report of a failure after the first files
+// were written never lands in a game file, and the files are what they are with every
+// handle open. (With two or three closed Wine itself fails to start now and then: its own
+// connection to the Wine server takes a standard descriptor and breaks.)
+TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto holder = program_from_environment("NEWGAME_SHARE_HOLDER");
+    ASSERT_TRUE(holder) << "NEWGAME_SHARE_HOLDER names no holding program";
+    for (const char* closing : {"exec <&-;", "exec >&-;", "exec 2>&-;"}) {
+        ScratchDirectory dir;
+        write_old_game(dir.path());
+        const HeldFile held(dir.path(), *holder, "LOCATION.DAT");
+        ASSERT_TRUE(held.held());
+        const ProgramRun run = run_newgame(
+            {.directory = dir.path(),
+             .environment = {WINDOWS_INTERPRETER},
+             .command_prefix = {"sh", "-c", std::string(closing) + " exec \"$@\"", "sh"}});
+        EXPECT_EQ(run.exit_status, 70) << closing;
+        const GameFiles left = game_files(dir.path());
+        EXPECT_EQ(left.at("BULLETIN.WAL"), good_files().at("BULLETIN.WAL")) << closing;
+        EXPECT_EQ(left.at("PLAYER.IDX"), good_files().at("PLAYER.IDX")) << closing;
+        EXPECT_EQ(left.at("LOCATION.DAT"), old_files().at("LOCATION.DAT")) << closing;
+        EXPECT_EQ(left.at("ASCI-MAP"), old_files().at("ASCI-MAP")) << closing;
+    }
+}
+
 // A terminal of its own in tmux, for what the operator sees on the console.
 class Terminal {
   public:
@@ -498,6 +700,43 @@ TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {
     EXPECT_EQ(ended.find("Illegal function call"), std::string::npos) << ended;
     EXPECT_EQ(
         read_file(dir / "report.txt").rfind("\r\nIllegal function call in module TORVALE ", 0), 0U);
+}
+
+// Break checking is off: Ctrl+C while the interpreter runs ends the interpreter, which has
+// the default handling, and the run goes on to write the whole game.
+TEST(WindowsHardening, CtrlCWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    Terminal terminal;
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    write_old_game(dir.path());
+    fs::copy_file(*probe, dir / "probe.exe");
+    std::string line = "cd '" + dir.path().string() +
+                       "' && env PROBE_WAIT=1 'COMSPEC=" + windows_path(dir / "probe.exe") + "'";
+    for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
+        if (const char* value = std::getenv(name); value != nullptr) {
+            line += std::string(" ") + name + "='" + value + "'";
+        }
+    }
+    for (const std::string& word : program_launcher()) {
+        line += " '" + word + "'";
+    }
+    terminal.type(line + " '" + newgame_program().string() + "'; echo EXIT=$?\n");
+    const std::string waiting = terminal.screen_showing("PROBE WAITING");
+    ASSERT_NE(waiting.find("PROBE WAITING"), std::string::npos) << waiting;
+    terminal.press("C-c");
+    const std::string ended = terminal.screen_showing("EXIT=");
+    EXPECT_NE(ended.find("EXIT=0"), std::string::npos) << ended;
+    EXPECT_EQ(ended.find("PROBE SURVIVED"), std::string::npos) << ended;
+    const GameFiles left = game_files(dir.path());
+    EXPECT_EQ(left.at("BULLETIN.WAL").rfind("New Game Started On ", 0), 0U);
+    EXPECT_EQ(left.at("PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
+    EXPECT_EQ(left.at("LOCATION.DAT").size(), WORLD_BYTES);
+    EXPECT_EQ(lines_of(left.at("ASCI-MAP")).size(), 144U);
 }
 
 } // namespace

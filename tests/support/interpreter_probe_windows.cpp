@@ -1,6 +1,8 @@
 // Stands in for the command interpreter: writes PROBE.TXT in its current directory with the
 // command line it was started with (UTF-8), the error mode it got and the mode of its
-// console input ("-" without one), one per line, and deletes nothing.
+// console input ("-" without one), one per line, and deletes nothing. With PROBE_WAIT in its
+// environment it then shows "PROBE WAITING" and waits a minute, for a Ctrl+C to end it; a
+// probe that is not ended shows "PROBE SURVIVED".
 #include <windows.h>
 
 #include <cstdio>
@@ -25,5 +27,11 @@ int main() {
     DWORD put = 0;
     WriteFile(probe, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
     CloseHandle(probe);
+    if (GetEnvironmentVariableW(L"PROBE_WAIT", nullptr, 0) != 0) {
+        const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+        WriteFile(output, "PROBE WAITING\r\n", 15, &put, nullptr);
+        Sleep(60000);
+        WriteFile(output, "PROBE SURVIVED\r\n", 16, &put, nullptr);
+    }
     return 0;
 }
