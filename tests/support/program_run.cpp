@@ -159,7 +159,22 @@ ProgramRun run_newgame(const RunOptions& options) {
 }
 
 StartedRun start_newgame(const RunOptions& options) {
-    std::vector<std::string> words = options.command_prefix;
+    std::vector<std::string> words;
+    if (options.frozen_time && !options.command_prefix.empty() && geteuid() == 0 &&
+        !runs_under_launcher()) {
+        // A prefix may start newgame as a child of its own (timeout does), whose clock
+        // segments no process id known here names: such a run gets a /dev/shm of its own, in
+        // a mount namespace of its own, gone with the run.
+        words = {"unshare",
+                 "--mount",
+                 "--propagation",
+                 "private",
+                 "sh",
+                 "-c",
+                 "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"",
+                 "sh"};
+    }
+    words.insert(words.end(), options.command_prefix.begin(), options.command_prefix.end());
     if (options.frozen_time && !options.command_prefix.empty()) {
         // The preload goes to newgame alone: libfaketime in a program that changes user
         // leaves shared state behind that the new user may not open.
