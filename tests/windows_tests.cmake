@@ -67,17 +67,62 @@ set(windows_environment
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"
     "FAKETIME_DONT_FAKE_MONOTONIC=1"
     "NO_FAKE_STAT=1")
+# Adds one ctest test that runs the end-to-end tests matching `filter` against newgame.exe.
+function(newgame_add_windows_test name filter)
+    add_test(NAME windows.${name}
+        COMMAND ${NEWGAME_HOST_DIR}/bin/newgame_e2e_tests --gtest_filter=${filter})
+    set_tests_properties(windows.${name} PROPERTIES
+        ENVIRONMENT "${windows_environment}"
+        FIXTURES_REQUIRED wine_prefix
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+        TIMEOUT 300)
+endfunction()
+
+# Every test of the shared end-to-end sources, run against newgame.exe: TEST and TEST_F one
+# by one, TEST_P once for each of its instantiations with all its values. A test macro that
+# is not registered here stops the configure, so that no test silently stays out of the
+# Windows suite.
+set(name_pattern "[A-Za-z0-9_]+")
 foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    file(STRINGS ${source} test_lines REGEX "^TEST\\(")
-    foreach(line IN LISTS test_lines)
-        string(REGEX REPLACE "^TEST\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\1.\\2" name "${line}")
-        add_test(NAME windows.${name}
-            COMMAND ${NEWGAME_HOST_DIR}/bin/newgame_e2e_tests --gtest_filter=${name})
-        set_tests_properties(windows.${name} PROPERTIES
-            ENVIRONMENT "${windows_environment}"
-            FIXTURES_REQUIRED wine_prefix
-            SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-            TIMEOUT 300)
+    file(READ ${source} text)
+    # Every use of a test macro, wherever it stands, to compare with what is registered.
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\n]*\\("
+        all_macros "${text}")
+    list(LENGTH all_macros macro_count)
+    set(registered 0)
+    string(REGEX MATCHALL "INSTANTIATE_TEST_SUITE_P\\([ \t\n]*${name_pattern}[ \t\n]*,[ \t\n]*${name_pattern}"
+        instantiations "${text}")
+    string(REGEX MATCHALL "\n(TEST|TEST_F|TEST_P)\\(${name_pattern}, *${name_pattern}\\)" tests "\n${text}")
+    foreach(test IN LISTS tests)
+        string(REGEX REPLACE "^\n(TEST|TEST_F|TEST_P)\\((${name_pattern}), *(${name_pattern})\\)$"
+            "\\1;\\2;\\3" parts "${test}")
+        list(GET parts 0 kind)
+        list(GET parts 1 suite)
+        list(GET parts 2 case)
+        if(kind STREQUAL "TEST_P")
+            set(found FALSE)
+            foreach(instantiation IN LISTS instantiations)
+                string(REGEX REPLACE "^INSTANTIATE_TEST_SUITE_P\\([ \t\n]*(${name_pattern})[ \t\n]*,[ \t\n]*(${name_pattern})$"
+                    "\\1;\\2" names "${instantiation}")
+                list(GET names 0 prefix)
+                list(GET names 1 instantiated)
+                if(instantiated STREQUAL suite)
+                    newgame_add_windows_test(${prefix}/${suite}.${case} "${prefix}/${suite}.${case}/*")
+                    set(found TRUE)
+                endif()
+            endforeach()
+            if(NOT found)
+                message(FATAL_ERROR "${source}: TEST_P(${suite}, ${case}) has no instantiation")
+            endif()
+        else()
+            newgame_add_windows_test(${suite}.${case} "${suite}.${case}")
+        endif()
+        math(EXPR registered "${registered} + 1")
     endforeach()
+    if(NOT registered EQUAL macro_count)
+        message(FATAL_ERROR "${source} holds ${macro_count} tests and ${registered} of them are "
+            "registered for the Windows suite; write each as TEST, TEST_F or TEST_P(Suite, Name) "
+            "on one line at the start of a line")
+    endif()
 endforeach()

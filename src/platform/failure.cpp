@@ -31,7 +31,7 @@ void append(ReportText& text, std::string_view piece) {
 void append_hex_word(ReportText& text, std::uint16_t word) {
     constexpr std::string_view DIGITS = "0123456789ABCDEF";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        append(text, DIGITS.substr((word >> shift) & 0xFU, 1));
+        append(text, DIGITS.substr((static_cast<unsigned>(word) >> shift) & 0xFU, 1));
     }
 }
 

@@ -1,11 +1,15 @@
 // The command interpreter as newgame uses it: the old game's files deleted, the interpreter
 // named by COMSPEC or found beside newgame, and a run stopped when it cannot be started.
+#include "failure_report.hpp"
+#include "old_game.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace newgame::testing {
 namespace {
@@ -69,32 +73,43 @@ TEST(CommandInterpreter, NothingToDeleteIsShownAndTheRunGoesOn) {
     EXPECT_EQ(directory_listing(dir.path()), WORLD_FILES);
 }
 
-TEST(CommandInterpreter, InterpreterThatCannotStartStopsTheRunBeforeTheWall) {
-    ScratchDirectory dir;
-    write_file(dir / "WISP1.DAT", "old game");
-    write_file(dir / "BULLETIN.WAL", "old wall\r\n");
-    fs::create_directory(dir / "tools");
-    write_file(dir / "tools" / "not-executable", "#!/bin/sh\nexit 0\n");
-    make_executable(dir / "tools" / "no-program", "DEL WISP*.DAT\r\n");
-
-    const std::string comspecs[] = {
-        "COMSPEC=" + (dir / "tools" / "missing").string(),
-        "COMSPEC=" + (dir / "tools" / "not-executable").string(),
-        "COMSPEC=" + (dir / "tools" / "no-program").string(),
-        "COMSPEC=" + (dir / "tools").string(),
-        "COMSPEC=",
+// An interpreter that cannot be started stops the run before any file is touched: the old
+// game, its WISP files included, is left exactly as it was. As root the run is made as an
+// unprivileged user, whose start of a program the system checks in full.
+TEST(CommandInterpreter, InterpreterThatCannotStartStopsTheRunBeforeAnyFile) {
+    ScratchDirectory scratch;
+    const fs::path game = scratch / "game";
+    const fs::path tools = scratch / "tools";
+    fs::create_directories(game);
+    fs::create_directories(tools);
+    write_file(tools / "not-executable", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(chmod((tools / "not-executable").c_str(), 0644), 0);
+    ASSERT_NO_FATAL_FAILURE(make_executable(tools / "text", "DEL WISP*.DAT\r\n"));
+    ASSERT_NO_FATAL_FAILURE(make_executable(tools / "garbage", random_bytes(4096, 5)));
+    const std::pair<const char*, std::string> interpreters[] = {
+        {"a missing file", (tools / "missing").string()},
+        {"a directory", tools.string()},
+        {"a file without execute permission", (tools / "not-executable").string()},
+        {"a text file", (tools / "text").string()},
+        {"a file of random bytes", (tools / "garbage").string()},
+        {"an empty name", ""},
     };
-    for (const std::string& comspec : comspecs) {
-        const ProgramRun run = run_newgame({.directory = dir.path(), .environment = {comspec}});
-        EXPECT_EQ(run.exit_status, 5) << comspec;
-        ASSERT_EQ(run.output.size(), 65U) << comspec << ": " << run.output;
-        EXPECT_EQ(run.output.substr(0, 54),
-                  "\r\nIllegal function call in module TORVALE  at address ")
-            << comspec;
-        EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old game");
-        EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "old wall\r\n");
-        EXPECT_FALSE(fs::exists(dir / "PLAYER.IDX"));
+    std::set<std::string> places;
+    for (const auto& [what, interpreter] : interpreters) {
+        write_old_game(game);
+        write_file(game / "WISP1.DAT", "old wisp\r\n");
+        const Snapshot before = snapshot(game);
+        const ProgramRun run = run_newgame(
+            {.directory = game,
+             .environment = {"COMSPEC=" + interpreter},
+             .command_prefix = geteuid() == 0 ? AS_NOBODY : std::vector<std::string>{}});
+        SCOPED_TRACE(what);
+        places.insert(
+            expect_failure(run, FailureCode::illegal_function_call, "run_new_game.cpp", ""));
+        EXPECT_EQ(snapshot(game), before);
     }
+    // Every reason is met by the one start of the interpreter.
+    EXPECT_EQ(places.size(), 1U);
 }
 
 TEST(CommandInterpreter, ComspecNamesTheProgramStartedWithTheCommand) {

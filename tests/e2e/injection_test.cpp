@@ -826,7 +826,7 @@ TEST_P(GoodRunTrace, ReplayOfTheWholeRunGivesItsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Start, GoodRunTrace,
                          ::testing::Values(Start::old_game, Start::empty_directory),
-                         [](const auto& info) { return start_name(info.param); });
+                         [](const auto& param_info) { return start_name(param_info.param); });
 
 // The injections are spread over several test cases, so that ctest runs them side by side.
 constexpr std::size_t SHARDS = 12;
@@ -851,9 +851,9 @@ INSTANTIATE_TEST_SUITE_P(Start, EveryCallFails,
                          ::testing::Combine(::testing::Values(Start::old_game,
                                                               Start::empty_directory),
                                             ::testing::Range(std::size_t{0}, SHARDS)),
-                         [](const auto& info) {
-                             return start_name(std::get<0>(info.param)) + "Shard" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& param_info) {
+                             return start_name(std::get<0>(param_info.param)) + "Shard" +
+                                    std::to_string(std::get<1>(param_info.param));
                          });
 
 } // namespace

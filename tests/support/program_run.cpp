@@ -6,9 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
+#include <semaphore.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +58,67 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+};
+
+Pipe make_pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+    }
+    return Pipe{.read_end = ends[0], .write_end = ends[1]};
+}
+
+// libfaketime keeps its clock in a shared memory segment and a semaphore named for the
+// process that loaded it first. newgame ends with _Exit, so libfaketime never removes them;
+// they are removed here, while the ended child still holds its process id.
+void remove_clock_segments(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    shm_unlink(("/faketime_shm_" + id).c_str());
+    sem_unlink(("/faketime_sem_" + id).c_str());
+}
+
 } // namespace
+
+int spawn(const std::vector<std::string>& argv_words, const std::function<void()>& in_child) {
+    if (argv_words.empty()) {
+        throw std::invalid_argument("a command needs at least its program");
+    }
+    std::vector<std::string> words = argv_words;
+    std::vector<char*> argv = as_argv(words);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    }
+    if (child == 0) {
+        in_child();
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int wait_for(int pid) {
+    if (pid <= 0) {
+        throw std::invalid_argument("no process to wait for");
+    }
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error(std::string("waitid failed: ") + std::strerror(errno));
+        }
+    }
+    remove_clock_segments(pid);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
+        }
+    }
+    return status;
+}
 
 std::filesystem::path newgame_program() {
     if (const char* chosen = std::getenv("NEWGAME_PROGRAM"); chosen != nullptr && *chosen) {
@@ -96,7 +159,22 @@ ProgramRun run_newgame(const RunOptions& options) {
 }
 
 StartedRun start_newgame(const RunOptions& options) {
-    std::vector<std::string> words = options.command_prefix;
+    std::vector<std::string> words;
+    if (options.frozen_time && !options.command_prefix.empty() && geteuid() == 0 &&
+        !runs_under_launcher()) {
+        // A prefix may start newgame as a child of its own (timeout does), whose clock
+        // segments no process id known here names: such a run gets a /dev/shm of its own, in
+        // a mount namespace of its own, gone with the run.
+        words = {"unshare",
+                 "--mount",
+                 "--propagation",
+                 "private",
+                 "sh",
+                 "-c",
+                 "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"",
+                 "sh"};
+    }
+    words.insert(words.end(), options.command_prefix.begin(), options.command_prefix.end());
     if (options.frozen_time && !options.command_prefix.empty()) {
         // The preload goes to newgame alone: libfaketime in a program that changes user
         // leaves shared state behind that the new user may not open.
@@ -111,26 +189,18 @@ StartedRun start_newgame(const RunOptions& options) {
         words.push_back(newgame_program().string());
     }
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv = as_argv(words);
 
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (child == 0) {
+    const Pipe output = make_pipe();
+    const Pipe errors = make_pipe();
+    const int child = spawn(words, [&] {
         setsid(); // no controlling terminal: the screen of the test's caller stays as it is
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
         if (null_in > STDERR_FILENO) {
             close(null_in); // newgame gets the three standard handles and nothing else
         }
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
+        dup2(output.write_end, STDOUT_FILENO);
+        dup2(errors.write_end, STDERR_FILENO);
         if (chdir(options.directory.c_str()) != 0) {
             _exit(126);
         }
@@ -144,22 +214,18 @@ StartedRun start_newgame(const RunOptions& options) {
             setenv("TZ", "UTC", 1);
         }
         for (const std::string& entry : options.environment) {
-            putenv(const_cast<char*>(strdup(entry.c_str())));
+            putenv(strdup(entry.c_str()));
         }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    return StartedRun{child, out_pipe[0], err_pipe[0]};
+    });
+    close(output.write_end);
+    close(errors.write_end);
+    return StartedRun{.pid = child, .output_fd = output.read_end, .errors_fd = errors.read_end};
 }
 
 ProgramRun finish_run(StartedRun& started) {
     ProgramRun run;
     drain(started.output_fd, started.errors_fd, run.output, run.errors);
-    int status = 0;
-    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = wait_for(started.pid);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     started = StartedRun{};
@@ -167,57 +233,37 @@ ProgramRun finish_run(StartedRun& started) {
 }
 
 int run_command(const std::vector<std::string>& argv_words) {
-    std::vector<std::string> words = argv_words;
-    std::vector<char*> argv = as_argv(words);
-    const pid_t child = fork();
-    if (child == 0) {
+    const int child = spawn(argv_words, [] {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, STDIN_FILENO);
         dup2(null_fd, STDOUT_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    });
+    const int status = wait_for(child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string command_output(const std::vector<std::string>& argv_words) {
-    std::vector<std::string> words = argv_words;
-    std::vector<char*> argv = as_argv(words);
-    int out_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    if (child == 0) {
+    const Pipe output = make_pipe();
+    const int child = spawn(argv_words, [&] {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, STDIN_FILENO);
-        dup2(out_pipe[1], STDOUT_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    std::string output;
+        dup2(output.write_end, STDOUT_FILENO);
+    });
+    close(output.write_end);
+    std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = read(out_pipe[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got; (got = read(output.read_end, buffer, sizeof buffer)) != 0;) {
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        output.append(buffer, static_cast<std::size_t>(got));
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    close(out_pipe[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return output;
+    close(output.read_end);
+    wait_for(child);
+    return text;
 }
 
 std::string read_file(const std::filesystem::path& path) {

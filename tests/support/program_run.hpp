@@ -4,7 +4,10 @@
 // the screen of whoever runs the tests; the console itself is tested in tmux.
 #pragma once
 
+#include "game_files.hpp"
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,17 +15,17 @@
 namespace newgame::testing {
 
 struct RunOptions {
-    std::filesystem::path directory;
+    std::filesystem::path directory{};
     // "YYYY-MM-DD HH:MM:SS": the clock stands still at that local time (TZ=UTC).
-    std::optional<std::string> frozen_time = "2026-03-05 12:00:00";
+    std::optional<std::string> frozen_time = FROZEN_TIME;
     // Extra "NAME=value" entries. An inherited COMSPEC is always dropped first, so a test
     // names the interpreter itself or gets newgame's own.
-    std::vector<std::string> environment;
-    std::vector<std::string> unset_environment; // names taken out of the environment
-    std::vector<std::string> command_prefix;    // e.g. setpriv ... to run as another user
-    std::vector<std::string> arguments;         // handed to the program
+    std::vector<std::string> environment{};
+    std::vector<std::string> unset_environment{}; // names taken out of the environment
+    std::vector<std::string> command_prefix{};    // e.g. setpriv ... to run as another user
+    std::vector<std::string> arguments{};         // handed to the program
     // Another program, run directly instead of newgame_program() and its launcher.
-    std::optional<std::filesystem::path> program;
+    std::optional<std::filesystem::path> program{};
 };
 
 struct ProgramRun {
@@ -54,6 +57,13 @@ struct StartedRun {
 StartedRun start_newgame(const RunOptions& options);
 // Reads what the run writes until it ends, and waits for it.
 ProgramRun finish_run(StartedRun& started);
+// The one place where a test starts a process: the child runs `in_child` (standard handles,
+// directory, environment) and then becomes argv[0], looked up on PATH. Throws when the
+// process cannot be made.
+int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_child);
+// Waits for a process that spawn() started and gives its wait status; never waits for "any
+// child". Removes what libfaketime left behind for it.
+int wait_for(int pid);
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
 // Runs any command and gives what it wrote to standard output.

@@ -1,0 +1,24 @@
+// The check of a run that ended in a failure report, in place of comparisons of lengths.
+#pragma once
+
+#include "game_files.hpp"
+#include "program_run.hpp"
+
+#include "platform/failure.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace newgame::testing {
+
+// The message an operator reads for each failure, written out independently of the program.
+std::string_view expected_message(FailureCode code);
+
+// Checks that the run ended with `code` as its exit status and that its output is exactly
+// what the interpreter said, then the report of `code` at a place in `source_file` (any
+// line). Gives the place, "XXXX:XXXX", for comparisons between runs; empty when the output
+// holds no report.
+std::string expect_failure(const ProgramRun& run, FailureCode code, const char* source_file,
+                           const std::string& interpreter_said = NOTHING_TO_DELETE);
+
+} // namespace newgame::testing

@@ -1,0 +1,119 @@
+#include "mounts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace newgame::testing {
+
+namespace fs = std::filesystem;
+
+std::size_t page_size() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+const std::string& why_no_private_mounts() {
+    static const std::string failure = [] {
+        if (geteuid() != 0) {
+            return std::string("needs root to mount a file system for the test");
+        }
+        if (unshare(CLONE_NEWNS) != 0) {
+            return std::string("cannot make a mount namespace: ") + std::strerror(errno);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return std::string("cannot make the mounts private: ") + std::strerror(errno);
+        }
+        return std::string();
+    }();
+    return failure;
+}
+
+TmpfsDirectory::TmpfsDirectory(std::size_t pages, const std::string& more_options)
+    : path_(scratch_ / "game") {
+    fs::create_directory(path_);
+    why_not_ = why_no_private_mounts();
+    if (!why_not_.empty()) {
+        return;
+    }
+    const std::string options =
+        "size=" + std::to_string(pages * page_size()) + ",mode=0777" + more_options;
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+}
+
+TmpfsDirectory::~TmpfsDirectory() {
+    if (mounted_) {
+        umount2(path_.c_str(), MNT_DETACH);
+    }
+}
+
+bool TmpfsDirectory::make_read_only() {
+    return mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+std::size_t TmpfsDirectory::free_bytes() const {
+    struct statvfs status {};
+    statvfs(path_.c_str(), &status);
+    return static_cast<std::size_t>(status.f_bavail) * status.f_frsize;
+}
+
+void TmpfsDirectory::fill_leaving(std::size_t pages) {
+    const int fd = open((path_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(page_size(), 'f');
+    std::size_t size = 0;
+    while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        size += block.size();
+    }
+    const int full = errno;
+    const bool shrunk = size >= pages * page_size() &&
+                        ftruncate(fd, static_cast<off_t>(size - pages * page_size())) == 0;
+    close(fd);
+    ASSERT_EQ(full, ENOSPC);
+    ASSERT_TRUE(shrunk);
+    ASSERT_EQ(free_bytes(), pages * page_size());
+}
+
+void TmpfsDirectory::fill_inodes() {
+    for (int i = 0;; ++i) {
+        const fs::path filler = path_ / ("FILLER" + std::to_string(i));
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            return;
+        }
+        close(fd);
+    }
+}
+
+ReadOnlyFile::ReadOnlyFile(const fs::path& file) : path_(file) {
+    why_not_ = why_no_private_mounts();
+    if (!why_not_.empty()) {
+        return;
+    }
+    if (mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        why_not_ = std::string("cannot bind-mount a file: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+    if (mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        why_not_ = std::string("cannot make the mount read-only: ") + std::strerror(errno);
+    }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (mounted_) {
+        umount2(path_.c_str(), MNT_DETACH);
+    }
+}
+
+} // namespace newgame::testing

@@ -1,0 +1,65 @@
+// Media made for a test: a small tmpfs, a file made read-only by a mount over itself. The
+// mounts are made in a mount namespace of the test process's own, so that nothing outside it
+// ever sees them, even when the process dies in the middle of a test.
+#pragma once
+
+#include "program_run.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace newgame::testing {
+
+std::size_t page_size();
+
+// Empty once the test process has a mount namespace of its own, else why it cannot.
+const std::string& why_no_private_mounts();
+
+// A small tmpfs on a fresh directory, unmounted again whatever the test's outcome.
+class TmpfsDirectory {
+  public:
+    explicit TmpfsDirectory(std::size_t pages, const std::string& more_options = "");
+    ~TmpfsDirectory();
+    TmpfsDirectory(const TmpfsDirectory&) = delete;
+    TmpfsDirectory& operator=(const TmpfsDirectory&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why_not() const { return why_not_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    bool make_read_only();
+    std::size_t free_bytes() const;
+    // Takes up the whole medium with a filler file, then gives back exactly `pages` pages.
+    // Fails the test with a fatal failure when the medium does not behave so; call it within
+    // ASSERT_NO_FATAL_FAILURE.
+    void fill_leaving(std::size_t pages);
+    // Takes every inode the medium has left.
+    void fill_inodes();
+
+  private:
+    ScratchDirectory scratch_;
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// One file made read-only by mounting it over itself, unmounted again in any case.
+class ReadOnlyFile {
+  public:
+    explicit ReadOnlyFile(const std::filesystem::path& file);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool read_only() const { return mounted_ && why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+} // namespace newgame::testing

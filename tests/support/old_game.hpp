@@ -1,0 +1,36 @@
+// The games a fault run meets and what it should leave: the files of a good run, an old game
+// in the directory, and the bytes of each file whichever way the run went.
+#pragma once
+
+#include "game_files.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace newgame::testing {
+
+// The game files (or any files) of a directory by name; "<directory>" for a directory.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::filesystem::path& dir);
+
+std::string random_bytes(std::size_t count, unsigned seed);
+
+// What a good run at the default frozen time writes in an empty directory.
+const Snapshot& good_run();
+
+// One game file in the directory of an old game of 200 records.
+struct OldAndNew {
+    std::string old_bytes; // as the old game holds it
+    std::string new_bytes; // as a run that went past the file leaves it (the old world's
+                           // records after the 144th kept)
+};
+const std::map<std::string, OldAndNew>& old_game();
+void write_old_game(const std::filesystem::path& dir);
+
+// The run stopped at the file with this index in RUN_FILES: the files before it hold their
+// new bytes, the later ones their old bytes; the failing file itself is not looked at.
+void expect_stopped_at(const std::filesystem::path& dir, std::size_t failing);
+
+} // namespace newgame::testing
