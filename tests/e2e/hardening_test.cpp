@@ -488,10 +488,19 @@ ProgramRun run_with_address_space(const fs::path& dir, int kib) {
 }
 
 TEST(Limits, AddressSpaceLimitEndsInAReportNeverInAnAbort) {
+    constexpr int GENEROUS = 1 << 20; // KiB: far more than a run needs
+    {
+        ScratchDirectory dir;
+        if (run_with_address_space(dir.path(), GENEROUS).exit_status != 0) {
+            // A sanitizer's runtime reserves far more address space than any limit here.
+            GTEST_SKIP() << "newgame does not run under ulimit -v " << GENEROUS
+                         << " (a sanitizer build?)";
+        }
+    }
     // The smallest limit under which a whole run succeeds, in steps of 256 KiB.
     int enough = 1024;
     for (;; enough += 256) {
-        ASSERT_LT(enough, 1 << 20) << "no limit lets the run succeed";
+        ASSERT_LT(enough, GENEROUS) << "no limit lets the run succeed";
         ScratchDirectory dir;
         if (run_with_address_space(dir.path(), enough).exit_status == 0) {
             break;
