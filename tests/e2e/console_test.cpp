@@ -1,5 +1,7 @@
 // newgame at a real terminal: a tmux pane, driven with send-keys and read with capture-pane.
+#include "failure_report.hpp"
 #include "program_run.hpp"
+#include "tmux_pane.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto POLL_BOUND = std::chrono::seconds(30);
-constexpr auto POLL_STEP = std::chrono::milliseconds(10);
 constexpr const char* KEY_PROMPT = "Hit any key to return to system";
-constexpr const char* REPORT_START = "Illegal function call in module TORVALE  at address ";
+using C = FailureCode;
+// What the pane's shell says after a run that could not start the interpreter.
+const std::string EXIT_ILLEGAL =
+    "EXIT=" + std::to_string(static_cast<int>(C::illegal_function_call));
 
-bool tmux_missing() {
-    return run_command({"tmux", "-V"}) != 0;
-}
-
-bool poll_until(const std::function<bool()>& done) {
-    for (auto end = std::chrono::steady_clock::now() + POLL_BOUND;
-         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(POLL_STEP)) {
-        if (done()) {
-            return true;
-        }
-    }
-    return done();
+// The report as the pane shows it from its first line on: the blank line, then the report's
+// own line, their line ends taken by the terminal.
+void expect_report_on_screen(const std::vector<std::string>& shown) {
+    ASSERT_GE(shown.size(), 2U);
+    expect_failure(ProgramRun{.exit_status = static_cast<int>(C::illegal_function_call),
+                              .output = shown[0] + "\r\n" + shown[1] + "\r\n",
+                              .errors = ""},
+                   C::illegal_function_call, "run_new_game.cpp", "");
 }
 
 // The shell script run in the pane: it fills the pane, waits for the file "go", runs newgame
@@ -62,85 +61,14 @@ std::string newgame_with(const std::string& environment, const std::string& redi
            " " + newgame_program().string() + " " + redirections + "'";
 }
 
-// One tmux server of its own (a socket named for this process and pane) with one pane.
-class TmuxPane {
-  public:
-    TmuxPane(const ScratchDirectory& dir, const std::string& script) : dir_(dir.path()) {
-        static int panes = 0;
-        socket_ = "newgame-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes);
-        write_file(dir_ / "pane.sh", script);
-        started_ =
-            run_command({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
-                         "main", "-x", "100", "-y", "30", "-c", dir_.string(), "sh pane.sh"}) == 0;
-    }
-    ~TmuxPane() { run_command({"tmux", "-L", socket_, "kill-server"}); }
-    TmuxPane(const TmuxPane&) = delete;
-    TmuxPane& operator=(const TmuxPane&) = delete;
-
-    bool started() const { return started_; }
-
-    // The visible lines of the pane, trailing blank lines left out.
-    std::vector<std::string> lines() const {
-        std::istringstream text(
-            command_output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "main"}));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(text, line);) {
-            lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
-        }
-        while (!lines.empty() && lines.back().empty()) {
-            lines.pop_back();
-        }
-        return lines;
-    }
-
-    bool shows_line(const std::string& wanted) const {
-        const std::vector<std::string> now = lines();
-        return std::find(now.begin(), now.end(), wanted) != now.end();
-    }
-
-    bool shows_text(const std::string& wanted) const {
-        for (const std::string& line : lines()) {
-            if (line.find(wanted) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool await_line(const std::string& wanted) const {
-        return poll_until([&] { return shows_line(wanted); });
-    }
-
-    void send_keys(const std::string& keys) const {
-        run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", "-l", keys});
-    }
-    void send_control(const std::string& key) const {
-        run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", key});
-    }
-    std::string terminal() const {
-        std::string name = command_output(
-            {"tmux", "-L", socket_, "display-message", "-p", "-t", "main", "#{pane_tty}"});
-        return name.substr(0, name.find('\n'));
-    }
-    void send_enter() const {
-        run_command({"tmux", "-L", socket_, "send-keys", "-t", "main", "Enter"});
-    }
-
-    void go() const { write_file(dir_ / "go", ""); }
-
-    std::string dump() const {
-        std::string all;
-        for (const std::string& line : lines()) {
-            all += "|" + line + "\n";
-        }
-        return all;
-    }
-
-  private:
-    fs::path dir_;
-    std::string socket_;
-    bool started_ = false;
-};
+// The pane runs the script from the test's directory; the file "go" lets the script go on.
+TmuxPane pane_running(const ScratchDirectory& dir, const std::string& script) {
+    write_file(dir / "pane.sh", script);
+    return TmuxPane(dir.path(), "sh pane.sh", 100, 30);
+}
+void go(const ScratchDirectory& dir) {
+    write_file(dir / "go", "");
+}
 
 pid_t newgame_pid(const ScratchDirectory& dir) {
     pid_t pid = 0;
@@ -192,19 +120,17 @@ TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
     if (!may_see_system_calls()) {
         GTEST_SKIP() << NO_SYSTEM_CALLS;
     }
-    TmuxPane pane(dir_, pane_script(newgame_with(missing_interpreter(), "")));
+    TmuxPane pane = pane_running(dir_, pane_script(newgame_with(missing_interpreter(), "")));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
     pane.send_keys("x"); // typed ahead, before newgame even starts
     ASSERT_TRUE(pane.await_line("x")) << pane.dump();
-    pane.go();
+    go(dir_);
 
     ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
     const std::vector<std::string> shown = pane.lines();
     ASSERT_EQ(shown.size(), 4U) << pane.dump(); // the screen was cleared first
-    EXPECT_EQ(shown[0], "");
-    EXPECT_EQ(shown[1].rfind(REPORT_START, 0), 0U) << shown[1];
-    EXPECT_EQ(shown[1].size(), std::string(REPORT_START).size() + 9);
+    expect_report_on_screen(shown);
     EXPECT_EQ(shown[2], "");
     EXPECT_EQ(shown[3], KEY_PROMPT);
 
@@ -215,14 +141,14 @@ TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
     EXPECT_EQ(kill(pid, 0), 0);
 
     pane.send_keys("q");
-    ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
+    ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
     const std::vector<std::string> after = pane.lines();
     ASSERT_EQ(after.size(), 6U) << pane.dump();
     EXPECT_EQ(after[3], KEY_PROMPT); // the key is not shown
     EXPECT_EQ(after[4], "TERMINAL SAME");
 
     pane.send_keys("abc");
-    pane.send_enter();
+    pane.send_key("Enter");
     ASSERT_TRUE(pane.await_line("GOT:abc")) << pane.dump();
     EXPECT_EQ(pane.lines().at(6), "abc"); // echoed again
     EXPECT_EQ(read_file(dir_ / "WISP1.DAT"), "old game");
@@ -234,9 +160,9 @@ TEST_F(Console, SignalDuringTheWaitPutsTheTerminalBack) {
     }
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
         ScratchDirectory dir;
-        TmuxPane pane(dir, pane_script(newgame_with(missing_interpreter(), "")));
+        TmuxPane pane = pane_running(dir, pane_script(newgame_with(missing_interpreter(), "")));
         ASSERT_TRUE(pane.started());
-        pane.go();
+        go(dir);
         ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
         const pid_t pid = newgame_pid(dir);
         ASSERT_TRUE(poll_until([&] { return reading_standard_input(pid); }));
@@ -256,10 +182,10 @@ TEST_F(Console, RunClearsTheScreenWhereverStandardOutputGoes) {
     for (const auto& [launcher, redirection] : cases) {
         ScratchDirectory dir;
         write_file(dir / "WISP1.DAT", "old game");
-        TmuxPane pane(dir, pane_script(newgame_with("", redirection, launcher)));
+        TmuxPane pane = pane_running(dir, pane_script(newgame_with("", redirection, launcher)));
         ASSERT_TRUE(pane.started());
         ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
-        pane.go();
+        go(dir);
         ASSERT_TRUE(pane.await_line("EXIT=0")) << launcher << redirection << "\n" << pane.dump();
         EXPECT_EQ(pane.lines(), (std::vector<std::string>{"TERMINAL SAME", "EXIT=0"}))
             << launcher << redirection << "\n"
@@ -273,28 +199,30 @@ TEST_F(Console, RunClearsTheScreenWhereverStandardOutputGoes) {
 
 TEST_F(Console, RedirectedHandleMeansNoPrompt) {
     {
-        TmuxPane pane(dir_, pane_script(newgame_with(missing_interpreter(), "< /dev/null")));
+        TmuxPane pane =
+            pane_running(dir_, pane_script(newgame_with(missing_interpreter(), "< /dev/null")));
         ASSERT_TRUE(pane.started());
-        pane.go();
-        ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
+        go(dir_);
+        ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
         const std::vector<std::string> shown = pane.lines();
         ASSERT_EQ(shown.size(), 4U) << pane.dump();
-        EXPECT_EQ(shown[0], "");
-        EXPECT_EQ(shown[1].rfind(REPORT_START, 0), 0U) << shown[1];
+        expect_report_on_screen(shown);
         EXPECT_EQ(shown[2], "TERMINAL SAME");
     }
     {
         ScratchDirectory dir;
-        TmuxPane pane(dir, pane_script(newgame_with(missing_interpreter(), "> out.txt")));
+        TmuxPane pane =
+            pane_running(dir, pane_script(newgame_with(missing_interpreter(), "> out.txt")));
         ASSERT_TRUE(pane.started());
-        pane.go();
-        ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
-        EXPECT_EQ(pane.lines(), (std::vector<std::string>{"TERMINAL SAME", "EXIT=5"}))
+        go(dir);
+        ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
+        EXPECT_EQ(pane.lines(), (std::vector<std::string>{"TERMINAL SAME", EXIT_ILLEGAL}))
             << pane.dump();
         const std::string report = read_file(dir / "out.txt");
-        EXPECT_EQ(report.substr(0, 2 + std::string(REPORT_START).size()),
-                  std::string("\r\n") + REPORT_START);
-        EXPECT_EQ(report.size(), 65U);
+        expect_failure(ProgramRun{.exit_status = static_cast<int>(C::illegal_function_call),
+                                  .output = report,
+                                  .errors = ""},
+                       C::illegal_function_call, "run_new_game.cpp", "");
     }
 }
 
@@ -322,16 +250,16 @@ TEST_F(Console, CtrlZAtTheWaitGivesTheTerminalBackUntilTheProgramGoesOn) {
                                "\necho \"STOPPED=$?\"\n"
                                "while [ ! -e resume ]; do sleep 0.02; done\n"
                                "fg > /dev/null\necho \"EXIT=$?\"\nexec sleep 600\n";
-    TmuxPane pane(dir_, script);
+    TmuxPane pane = pane_running(dir_, script);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
-    pane.go();
+    go(dir_);
     ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
     const pid_t pid = newgame_pid(dir_);
     ASSERT_TRUE(poll_until([&] { return reading_standard_input(pid); }));
     ASSERT_NE(pane_settings(pane).find("-icanon"), std::string::npos);
 
-    pane.send_control("C-z");
+    pane.send_key("C-z");
     ASSERT_TRUE(pane.await_line("STOPPED=148")) << pane.dump();
     EXPECT_TRUE(stopped(pid));
     EXPECT_NE(pane_settings(pane).find(" icanon"), std::string::npos) << pane_settings(pane);
@@ -342,7 +270,7 @@ TEST_F(Console, CtrlZAtTheWaitGivesTheTerminalBackUntilTheProgramGoesOn) {
         return !stopped(pid) && pane_settings(pane).find("-icanon") != std::string::npos;
     })) << pane_settings(pane);
     pane.send_keys("q");
-    ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
+    ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
     EXPECT_FALSE(pane.shows_line("q")) << pane.dump();
 }
 
@@ -356,10 +284,10 @@ TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
     const std::string script = "echo READY\nwhile [ ! -e go ]; do sleep 0.02; done\n" +
                                newgame_with(missing_interpreter(), "", nonblocking) +
                                "\necho \"EXIT=$?\"\nexec sleep 600\n";
-    TmuxPane pane(dir_, script);
+    TmuxPane pane = pane_running(dir_, script);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.await_line("READY")) << pane.dump();
-    pane.go();
+    go(dir_);
     ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
     const pid_t pid = newgame_pid(dir_);
     // Waiting, not gone: it sits in poll or read until a key comes.
@@ -370,7 +298,7 @@ TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
     }));
     EXPECT_FALSE(pane.shows_text("EXIT="));
     pane.send_keys("q");
-    ASSERT_TRUE(pane.await_line("EXIT=5")) << pane.dump();
+    ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
 }
 
 } // namespace

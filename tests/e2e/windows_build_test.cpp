@@ -1,7 +1,10 @@
 // newgame.exe under Wine: the same files as the Linux build, the system's own command
 // interpreter, and another program's sharing claim on the world file. These run only when
 // the tests are pointed at the .exe (NEWGAME_LAUNCHER and the programs named below).
+#include "failure_report.hpp"
+#include "game_files.hpp"
 #include "program_run.hpp"
+#include "tmux_pane.hpp"
 
 #include "platform/failure.hpp"
 
@@ -25,7 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* WINDOWS_INTERPRETER = R"(COMSPEC=C:\windows\system32\cmd.exe)";
-constexpr std::size_t WORLD_BYTES = 144 * 33;
+using C = FailureCode;
+// What the shell says after a run that could not start the interpreter.
+const std::string EXIT_ILLEGAL =
+    "EXIT=" + std::to_string(static_cast<int>(C::illegal_function_call));
 
 // The name under which Wine's programs see a path of this machine.
 std::string windows_path(const fs::path& path) {
@@ -155,11 +161,8 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
         write_file(dir / "WISP1.DAT", "old\r\n");
         const ProgramRun run =
             run_newgame({.directory = dir.path(), .environment = {"COMSPEC=" + comspec}});
-        EXPECT_EQ(run.exit_status, 5) << comspec;
-        ASSERT_GE(run.output.size(), 11U) << comspec;
-        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-                  "\r\nIllegal function call in module TORVALE  at address ")
-            << comspec;
+        SCOPED_TRACE(comspec);
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
         EXPECT_EQ(directory_listing(dir.path()),
                   (std::vector<std::string>{"WISP1.DAT", "probe.exe"}))
             << comspec;
@@ -232,7 +235,7 @@ TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
         EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n") << mark;
         EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n") << mark;
         const std::vector<std::string> map = lines_of(read_file(dir / "ASCI-MAP"));
-        EXPECT_EQ(map.size(), 144U) << mark;
+        EXPECT_EQ(map.size(), ROOMS) << mark;
         EXPECT_EQ(map.front().rfind("ROOM", 0), 0U) << mark;
         for (const char* name : {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"}) {
             const std::string shown = wine_cmd_output("attrib " + windows_path(dir / name));
@@ -246,7 +249,8 @@ TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
     }
 }
 
-// Another Windows program keeps the world file open and lets others only read it.
+// Another Windows program keeps the world file open and lets others only read it, until
+// its standard input ends.
 class HeldFile {
   public:
     HeldFile(const fs::path& directory, const fs::path& holder, const std::string& name) {
@@ -258,21 +262,13 @@ class HeldFile {
         std::vector<std::string> words = program_launcher();
         words.push_back(holder.string());
         words.push_back(name);
-        pid_ = fork();
-        if (pid_ == 0) {
+        pid_ = spawn(words, [&] {
             dup2(to_holder[0], STDIN_FILENO);
             dup2(from_holder[1], STDOUT_FILENO);
             if (chdir(directory.c_str()) != 0) {
                 _exit(126);
             }
-            std::vector<char*> argv;
-            for (std::string& word : words) {
-                argv.push_back(word.data());
-            }
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
+        });
         close(to_holder[0]);
         close(from_holder[1]);
         input_ = to_holder[1];
@@ -286,16 +282,14 @@ class HeldFile {
     }
     ~HeldFile() {
         close(input_);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        wait_for(pid_);
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     bool held() const { return held_; }
 
   private:
-    pid_t pid_ = -1;
+    int pid_ = -1;
     int input_ = -1;
     bool held_ = false;
 };
@@ -312,11 +306,7 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
         ASSERT_TRUE(held.held());
         const ProgramRun run =
             run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
-        EXPECT_EQ(run.exit_status, 70);
-        ASSERT_GE(run.output.size(), 11U);
-        EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-                  "\r\nPermission denied in module TORVALE  at address ");
-        EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+        expect_failure(run, C::permission_denied, "run_new_game.cpp", "");
     }
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
@@ -325,11 +315,6 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
 }
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
-constexpr std::array<const char*, 4> RUN_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT",
-                                                  "ASCI-MAP"};
-// Where the run meets each file when opening it.
-constexpr std::array<const char*, 4> OPENED_IN = {"bulletin_wall.cpp", "bulletin_wall.cpp",
-                                                  "run_new_game.cpp", "map_report.cpp"};
 // A run that hangs is killed outright.
 const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
 
@@ -346,7 +331,7 @@ GameFiles game_files(const fs::path& dir) {
 
 // What the Linux build writes in an empty directory at the frozen time: the Windows build's
 // files are byte for byte the same.
-const GameFiles& good_files(const std::string& frozen_time = "2026-03-05 12:00:00") {
+const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
     static std::map<std::string, GameFiles> runs;
     if (!runs.contains(frozen_time)) {
         const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
@@ -375,16 +360,11 @@ void write_old_game(const fs::path& dir) {
     }
 }
 
-// The run's output ends with the report of this message, raised in this source file.
-void expect_report(const ProgramRun& run, const std::string& message, const char* source_file) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%04X",
-                  static_cast<unsigned>(source_file_number(source_file)));
-    const std::string head = "\r\n" + message + " in module TORVALE  at address " + number + ":";
-    const std::size_t at = run.output.rfind("\r\n" + message);
-    ASSERT_NE(at, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.substr(at, head.size()), head) << run.output;
-    EXPECT_EQ(run.output.size(), at + head.size() + 6) << run.output;
+// Wine's cmd.exe says in words of its own that it found no WISP*.DAT; the report follows.
+void expect_failure_after_interpreter(const ProgramRun& run, FailureCode code,
+                                      const char* source_file) {
+    const std::size_t at = run.output.rfind("\r\n" + std::string(expected_message(code)));
+    expect_failure(run, code, source_file, at == std::string::npos ? "" : run.output.substr(0, at));
 }
 
 // Only regular files are game files. Whatever else stands under a name (a FIFO or a link to
@@ -408,8 +388,8 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
             const ProgramRun run = run_newgame({.directory = dir.path(),
                                                 .environment = {WINDOWS_INTERPRETER},
                                                 .command_prefix = BOUNDED});
-            EXPECT_EQ(run.exit_status, 75) << what << "\n" << run.output;
-            expect_report(run, "Path/File access error", OPENED_IN.at(failing));
+            SCOPED_TRACE(what);
+            expect_failure_after_interpreter(run, C::path_file_access_error, OPENED_IN.at(failing));
             const GameFiles left = game_files(dir.path());
             for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
                 if (i != failing) {
@@ -454,8 +434,8 @@ TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
         const ProgramRun run = run_newgame({.directory = dir.path(),
                                             .environment = {WINDOWS_INTERPRETER},
                                             .command_prefix = BOUNDED});
-        EXPECT_EQ(run.exit_status, 75) << what;
-        expect_report(run, "Path/File access error", "run_new_game.cpp");
+        SCOPED_TRACE(what);
+        expect_failure_after_interpreter(run, C::path_file_access_error, "run_new_game.cpp");
         for (const auto& [name, bytes] : before) {
             EXPECT_EQ(read_file(dir / name), bytes) << name << " with " << what;
         }
@@ -512,7 +492,7 @@ TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
             {.directory = dir.path(),
              .environment = {WINDOWS_INTERPRETER},
              .command_prefix = {"sh", "-c", std::string(closing) + " exec \"$@\"", "sh"}});
-        EXPECT_EQ(run.exit_status, 70) << closing;
+        EXPECT_EQ(run.exit_status, static_cast<int>(C::permission_denied)) << closing;
         const GameFiles left = game_files(dir.path());
         EXPECT_EQ(left.at("BULLETIN.WAL"), good_files().at("BULLETIN.WAL")) << closing;
         EXPECT_EQ(left.at("PLAYER.IDX"), good_files().at("PLAYER.IDX")) << closing;
@@ -522,62 +502,9 @@ TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
 }
 
 // A terminal of its own in tmux, for what the operator sees on the console.
-class Terminal {
-  public:
-    Terminal() : server_("newgame-" + std::to_string(getpid())) {
-        started_ = run_command({"tmux", "-L", server_, "new-session", "-d", "-x", "80", "-y", "24",
-                                "-s", "run", "sh"}) == 0;
-    }
-    ~Terminal() { run_command({"tmux", "-L", server_, "kill-server"}); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-    bool started() const { return started_; }
-    void type(const std::string& keys) const {
-        run_command({"tmux", "-L", server_, "send-keys", "-t", "run", "-l", keys});
-    }
-    // A key by its tmux name, such as C-c.
-    void press(const std::string& key) const {
-        run_command({"tmux", "-L", server_, "send-keys", "-t", "run", key});
-    }
-    // Presses the key until the screen shows the text, a second apart, for at most a minute:
-    // a key that came during the pause before the wait was rightly dropped.
-    std::string press_until_showing(const std::string& key, const std::string& text) const {
-        std::string shown = screen();
-        for (int tries = 0; tries < 60 && shown.find(text) == std::string::npos; ++tries) {
-            press(key);
-            shown = screen_showing_within(text, 10);
-        }
-        return shown;
-    }
-    std::string screen() const {
-        std::string shown;
-        const std::string command = "tmux -L " + server_ + " capture-pane -p -t run";
-        if (FILE* pane = popen(command.c_str(), "r"); pane != nullptr) {
-            char buffer[4096];
-            for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pane)) > 0;) {
-                shown.append(buffer, got);
-            }
-            pclose(pane);
-        }
-        return shown;
-    }
-    // The screen once it shows the text; what it shows after a minute otherwise.
-    std::string screen_showing(const std::string& text) const {
-        return screen_showing_within(text, 600);
-    }
-    std::string screen_showing_within(const std::string& text, int tenths) const {
-        std::string shown = screen();
-        for (int tries = 0; tries < tenths && shown.find(text) == std::string::npos; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            shown = screen();
-        }
-        return shown;
-    }
-
-  private:
-    std::string server_;
-    bool started_ = false;
-};
+TmuxPane operator_terminal() {
+    return TmuxPane(fs::temp_directory_path(), "sh");
+}
 
 // The command line that runs newgame.exe in the directory, with the tests' Wine settings and
 // an interpreter that cannot be started.
@@ -596,21 +523,21 @@ std::string console_run(const fs::path& directory, const std::string& redirect) 
 }
 
 // Old text on the screen, for the run to clear.
-bool fill_with_old_lines(const Terminal& terminal) {
-    terminal.type("for n in 1 2 3 4 5; do echo old line $n; done\n");
+bool fill_with_old_lines(const TmuxPane& terminal) {
+    terminal.send_keys("for n in 1 2 3 4 5; do echo old line $n; done\n");
     return terminal.screen_showing("old line 5").find("old line 5") != std::string::npos;
 }
 
 // The run stops right after clearing the screen.
 TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
     REQUIRE_WINDOWS_PROGRAM();
-    Terminal terminal;
+    const TmuxPane terminal = operator_terminal();
     if (!terminal.started()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
     ASSERT_TRUE(fill_with_old_lines(terminal));
-    terminal.type(console_run(dir.path(), ""));
+    terminal.send_keys(console_run(dir.path(), ""));
     const std::string waiting = terminal.screen_showing("Hit any key to return to system");
     EXPECT_EQ(waiting.find("old line"), std::string::npos) << waiting;
     EXPECT_EQ(waiting.rfind("\nIllegal function call in module TORVALE  at address ", 0), 0U)
@@ -619,22 +546,22 @@ TEST(WindowsBuild, ConsoleIsClearedAndTheFailureWaitsForAKey) {
     EXPECT_EQ(waiting.find("EXIT="), std::string::npos) << "ended without waiting:\n" << waiting;
     // Under Wine's terminal console a key typed during the pause is shown by the terminal,
     // so only the end of the wait is checked here.
-    terminal.type("q");
-    const std::string ended = terminal.screen_showing("EXIT=5");
+    terminal.send_keys("q");
+    const std::string ended = terminal.screen_showing(EXIT_ILLEGAL);
     EXPECT_NE(ended.find("Hit any key to return to system"), std::string::npos) << ended;
-    EXPECT_NE(ended.find("EXIT=5"), std::string::npos) << "still waiting:\n" << ended;
+    EXPECT_NE(ended.find(EXIT_ILLEGAL), std::string::npos) << "still waiting:\n" << ended;
 }
 
 // Ctrl-C at the prompt is the key, as on Linux: the wait ends as for any key, with its line
 // ended and the failure's exit status.
 TEST(WindowsBuild, CtrlCAtThePromptIsTheKey) {
     REQUIRE_WINDOWS_PROGRAM();
-    Terminal terminal;
+    const TmuxPane terminal = operator_terminal();
     if (!terminal.started()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
-    terminal.type(console_run(dir.path(), ""));
+    terminal.send_keys(console_run(dir.path(), ""));
     const std::string waiting = terminal.screen_showing("Hit any key to return to system");
     ASSERT_EQ(waiting.find("EXIT="), std::string::npos) << "ended without waiting:\n" << waiting;
     const std::string ended = terminal.press_until_showing("C-c", "EXIT=");
@@ -644,7 +571,7 @@ TEST(WindowsBuild, CtrlCAtThePromptIsTheKey) {
     ASSERT_NE(prompt, std::string::npos) << ended;
     const std::string rest = ended.substr(prompt);
     const std::size_t line_end = rest.find('\n');
-    EXPECT_EQ(rest.substr(line_end + 1, 7), "EXIT=5\n") << ended;
+    EXPECT_EQ(rest.substr(line_end + 1, EXIT_ILLEGAL.size() + 1), EXIT_ILLEGAL + "\n") << ended;
     EXPECT_EQ(rest.substr(0, line_end).find("EXIT"), std::string::npos) << ended;
 }
 
@@ -655,7 +582,7 @@ TEST(WindowsBuild, KeyWaitPutsTheConsoleModeBack) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
     ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
-    Terminal terminal;
+    const TmuxPane terminal = operator_terminal();
     if (!terminal.started()) {
         GTEST_SKIP() << "tmux is not installed";
     }
@@ -673,7 +600,7 @@ TEST(WindowsBuild, KeyWaitPutsTheConsoleModeBack) {
     }
     line += " '" + wine_cmd_exe().string() + "' /C 'probe.exe & move PROBE.TXT BEFORE.TXT & " +
             windows_path(newgame_program()) + " & probe.exe & echo DONE'\n";
-    terminal.type(line);
+    terminal.send_keys(line);
     const std::string waiting = terminal.screen_showing("Hit any key to return to system");
     ASSERT_EQ(waiting.find("DONE"), std::string::npos) << waiting;
     const std::string ended = terminal.press_until_showing("q", "DONE");
@@ -688,14 +615,14 @@ TEST(WindowsBuild, KeyWaitPutsTheConsoleModeBack) {
 
 TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {
     REQUIRE_WINDOWS_PROGRAM();
-    Terminal terminal;
+    const TmuxPane terminal = operator_terminal();
     if (!terminal.started()) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
     ASSERT_TRUE(fill_with_old_lines(terminal));
-    terminal.type(console_run(dir.path(), " > report.txt"));
-    const std::string ended = terminal.screen_showing("EXIT=5");
+    terminal.send_keys(console_run(dir.path(), " > report.txt"));
+    const std::string ended = terminal.screen_showing(EXIT_ILLEGAL);
     EXPECT_EQ(ended.find("old line"), std::string::npos) << ended;
     EXPECT_EQ(ended.find("Illegal function call"), std::string::npos) << ended;
     EXPECT_EQ(
@@ -708,7 +635,7 @@ TEST(WindowsHardening, CtrlCWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
     ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
-    Terminal terminal;
+    const TmuxPane terminal = operator_terminal();
     if (!terminal.started()) {
         GTEST_SKIP() << "tmux is not installed";
     }
@@ -725,10 +652,10 @@ TEST(WindowsHardening, CtrlCWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
     for (const std::string& word : program_launcher()) {
         line += " '" + word + "'";
     }
-    terminal.type(line + " '" + newgame_program().string() + "'; echo EXIT=$?\n");
+    terminal.send_keys(line + " '" + newgame_program().string() + "'; echo EXIT=$?\n");
     const std::string waiting = terminal.screen_showing("PROBE WAITING");
     ASSERT_NE(waiting.find("PROBE WAITING"), std::string::npos) << waiting;
-    terminal.press("C-c");
+    terminal.send_key("C-c");
     const std::string ended = terminal.screen_showing("EXIT=");
     EXPECT_NE(ended.find("EXIT=0"), std::string::npos) << ended;
     EXPECT_EQ(ended.find("PROBE SURVIVED"), std::string::npos) << ended;
@@ -736,7 +663,7 @@ TEST(WindowsHardening, CtrlCWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
     EXPECT_EQ(left.at("BULLETIN.WAL").rfind("New Game Started On ", 0), 0U);
     EXPECT_EQ(left.at("PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
     EXPECT_EQ(left.at("LOCATION.DAT").size(), WORLD_BYTES);
-    EXPECT_EQ(lines_of(left.at("ASCI-MAP")).size(), 144U);
+    EXPECT_EQ(lines_of(left.at("ASCI-MAP")).size(), ROOMS);
 }
 
 } // namespace
