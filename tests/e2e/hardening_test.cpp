@@ -1,6 +1,8 @@
 // The built program in a game directory that players fill with whatever they like, with
 // handles closed, signals arriving, limits set and several runs at once. Every run is bounded
 // in time; each checks the report, the exit status and every file's bytes.
+#include "failure_report.hpp"
+#include "game_files.hpp"
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
@@ -26,15 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t NOBODY = 65534;
-constexpr std::size_t RECORD = 33;
-constexpr std::array<const char*, 4> RUN_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT",
-                                                  "ASCI-MAP"};
-// Where the run meets each file when opening it.
-constexpr std::array<const char*, 4> OPENED_IN = {"bulletin_wall.cpp", "bulletin_wall.cpp",
-                                                  "run_new_game.cpp", "map_report.cpp"};
-const std::vector<std::string> AS_NOBODY = {"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
+using C = FailureCode;
 // A run that hangs is killed outright: held-off signals would not end it.
 const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
 
@@ -60,7 +54,7 @@ GameFiles game_files(const fs::path& dir) {
 }
 
 // What a good run writes in an empty directory at the frozen time.
-const GameFiles& good_files(const std::string& frozen_time = "2026-03-05 12:00:00") {
+const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
     static std::map<std::string, GameFiles> runs;
     if (!runs.contains(frozen_time)) {
         ScratchDirectory dir;
@@ -71,12 +65,12 @@ const GameFiles& good_files(const std::string& frozen_time = "2026-03-05 12:00:0
     return runs[frozen_time];
 }
 
-// An old game whose location file is exactly 144 records, so that the new world replaces
+// An old game whose location file is exactly the new world's size, so that the new world replaces
 // it whole and each file is either old or new.
 GameFiles old_files() {
     return {{"BULLETIN.WAL", "old wall\r\n"},
             {"PLAYER.IDX", "old index\r\n"},
-            {"LOCATION.DAT", std::string(144 * RECORD, '9')},
+            {"LOCATION.DAT", std::string(WORLD_BYTES, '9')},
             {"ASCI-MAP", "old map\r\n"}};
 }
 
@@ -84,23 +78,6 @@ void write_old_game(const fs::path& dir) {
     for (const auto& [name, bytes] : old_files()) {
         write_file(dir / name, bytes);
     }
-}
-
-std::string source_number(const char* source_file) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X",
-                  static_cast<unsigned>(source_file_number(source_file)));
-    return text;
-}
-
-// The run's output ends with the report of this message, raised in this source file.
-void expect_report(const ProgramRun& run, const std::string& message, const char* source_file) {
-    const std::string head =
-        "\r\n" + message + " in module TORVALE  at address " + source_number(source_file) + ":";
-    const std::size_t at = run.output.rfind("\r\n" + message);
-    ASSERT_NE(at, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.substr(at, head.size()), head) << run.output;
-    EXPECT_EQ(run.output.size(), at + head.size() + 6) << run.output;
 }
 
 // The files before the failing one hold what a good run writes, the later ones their old bytes.
@@ -136,8 +113,7 @@ void make_executable(const fs::path& path, const std::string& script) {
 struct Planted {
     const char* what;
     void (*plant)(const fs::path& at, const fs::path& victim);
-    const char* message;
-    int code;
+    FailureCode code;
 };
 
 const Planted PLANTED[] = {
@@ -146,17 +122,17 @@ const Planted PLANTED[] = {
          fs::create_symlink(victim, at);
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
-     "Permission denied", 70},
+     C::permission_denied},
     {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); },
-     "Path/File access error", 75},
+     C::path_file_access_error},
     {"a socket", [](const fs::path& at, const fs::path&) { make_socket(at); },
-     "Path/File access error", 75},
+     C::path_file_access_error},
     {"a link to /dev/null",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/null", at); },
-     "Path/File access error", 75},
+     C::path_file_access_error},
     {"a link to /dev/zero",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
-     "Path/File access error", 75},
+     C::path_file_access_error},
 };
 
 TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
@@ -184,8 +160,8 @@ TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
             const fs::file_type kind = fs::symlink_status(game / name).type();
 
             const ProgramRun run = run_newgame({.directory = game, .command_prefix = BOUNDED});
-            EXPECT_EQ(run.exit_status, planted.code) << what << "\n" << run.output;
-            expect_report(run, planted.message, OPENED_IN.at(failing));
+            SCOPED_TRACE(what);
+            expect_failure(run, planted.code, OPENED_IN.at(failing));
             expect_stopped_at(game, failing, what);
             EXPECT_EQ(fs::symlink_status(game / name).type(), kind) << what;
             EXPECT_EQ(read_file(victim), "the operator's own file\n") << what;
@@ -227,8 +203,8 @@ TEST(HostileDirectory, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
             before[name] = read_file(dir / name);
         }
         const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
-        EXPECT_EQ(run.exit_status, 75) << what;
-        expect_report(run, "Path/File access error", "run_new_game.cpp");
+        SCOPED_TRACE(what);
+        expect_failure(run, C::path_file_access_error, "run_new_game.cpp");
         for (const auto& [name, bytes] : before) {
             EXPECT_EQ(read_file(dir / name), bytes) << name << " with " << what;
         }
@@ -275,8 +251,7 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
          .arguments = {"-s", "KILL", "60", "strace", "-o", "/dev/null", "-e", "trace=pread64", "-e",
                        "inject=pread64:retval=0:when=" + from + "+", newgame_program().string()},
          .program = "timeout"});
-    EXPECT_EQ(run.exit_status, 75);
-    expect_report(run, "Path/File access error", "place_items.cpp");
+    expect_failure(run, C::path_file_access_error, "place_items.cpp");
     EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_files().at("ASCI-MAP"));
 }
 
@@ -301,12 +276,12 @@ TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
     };
     GameFiles expected;
     const ProgramRun open_run = run_with("", expected);
-    ASSERT_EQ(open_run.exit_status, 75);
-    expect_report(open_run, "Path/File access error", "place_items.cpp");
+    ASSERT_EQ(open_run.exit_status, static_cast<int>(C::path_file_access_error));
+    expect_failure(open_run, C::path_file_access_error, "place_items.cpp");
     for (const char* closing : {"exec <&-;", "exec >&-;", "exec 2>&-;", "exec <&- >&- 2>&-;"}) {
         GameFiles left;
         const ProgramRun run = run_with(closing, left);
-        EXPECT_EQ(run.exit_status, 75) << closing;
+        EXPECT_EQ(run.exit_status, static_cast<int>(C::path_file_access_error)) << closing;
         EXPECT_EQ(left, expected) << closing;
         EXPECT_EQ(left.at("LOCATION.DAT").find("TORVALE"), std::string::npos) << closing;
     }
@@ -451,8 +426,7 @@ TEST(Limits, FileSizeLimitIsDiskFull) {
             run_newgame({.directory = dir.path(),
                          .frozen_time = std::nullopt,
                          .command_prefix = {"sh", "-c", "ulimit -f 0; exec \"$@\"", "sh"}});
-        EXPECT_EQ(run.exit_status, 61);
-        expect_report(run, "Disk full", "bulletin_wall.cpp");
+        expect_failure(run, C::disk_full, "bulletin_wall.cpp");
         expect_stopped_at(dir.path(), 0, "ulimit -f 0");
         EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "");
     }
@@ -465,8 +439,7 @@ TEST(Limits, FileSizeLimitIsDiskFull) {
             run_newgame({.directory = dir.path(),
                          .frozen_time = std::nullopt,
                          .command_prefix = {"sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"}});
-        EXPECT_EQ(run.exit_status, 61);
-        expect_report(run, "Disk full", "furnish_rooms.cpp");
+        expect_failure(run, C::disk_full, "furnish_rooms.cpp");
         EXPECT_EQ(read_file(dir / "BULLETIN.WAL").rfind("New Game Started On ", 0), 0U);
         EXPECT_EQ(read_file(dir / "PLAYER.IDX"), good_files().at("PLAYER.IDX"));
         EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_files().at("ASCI-MAP"));

@@ -7,6 +7,9 @@
 // may pass over (a call that only looks, see failure_may_be_ignored) may instead leave
 // exactly the good run's output and files. Nothing here knows the order or the number of
 // the run's calls: all of it comes from the good run's trace.
+#include "failure_report.hpp"
+#include "game_files.hpp"
+#include "old_game.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
@@ -29,13 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t RECORD = 33;
-constexpr const char* FROZEN_TIME = "2026-03-05 12:00:00";
 // The interpreter would only add calls and output of its own; a harmless program lets the
 // run go on to its files. strace without -f does not follow it anyway.
 constexpr const char* QUIET_INTERPRETER = "COMSPEC=/bin/true";
 
-const std::set<std::string> GAME_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT", "ASCI-MAP"};
+const std::set<std::string> GAME_FILES(RUN_FILES.begin(), RUN_FILES.end());
 const std::set<std::string> TEXT_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"};
 // The directory itself, for calls on it (a lock on the game directory, say).
 const std::string GAME_DIRECTORY = ".";
@@ -48,30 +49,20 @@ const std::set<std::string> READING_CALLS = {"read", "pread64", "readv", "preadv
 const std::set<std::string> WRITING_CALLS = {"write", "pwrite64", "writev", "pwritev", "pwritev2"};
 const std::set<std::string> DUPLICATING_CALLS = {"dup", "dup2", "dup3"};
 
-// The failure each injected error must end in, as the report names it.
+// The failure each injected error must end in.
 struct ExpectedFailure {
     const char* error;
-    int code;
-    const char* message;
+    FailureCode code;
 };
-constexpr ExpectedFailure DEVICE_IO_ERROR = {"EIO", 57, "Device I/O error"};
-constexpr ExpectedFailure DISK_FULL = {"ENOSPC", 61, "Disk full"};
+constexpr ExpectedFailure DEVICE_IO_ERROR = {"EIO", FailureCode::device_io_error};
+constexpr ExpectedFailure DISK_FULL = {"ENOSPC", FailureCode::disk_full};
 
 // ---------------------------------------------------------------------------------------
 // The old game every run starts from.
 
-std::string random_bytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator() & 0xFF);
-    }
-    return bytes;
-}
-
 using Files = std::map<std::string, std::optional<std::string>>;
 
-const Files& old_game() {
+const Files& old_game_files() {
     static const Files files = {
         {"BULLETIN.WAL", "Old news one\r\nOld news two\r\nOld news three\r\n"},
         {"PLAYER.IDX", "PLAYER ONE\r\nPLAYER TWO\r\nPLAYER THREE\r\nPLAYER FOUR\r\n"},
@@ -87,7 +78,7 @@ enum class Start : std::uint8_t { old_game, empty_directory };
 
 const Files& files_at_start(Start start) {
     static const Files nothing;
-    return start == Start::old_game ? old_game() : nothing;
+    return start == Start::old_game ? old_game_files() : nothing;
 }
 
 void write_game(const fs::path& dir, const Files& files) {
@@ -711,21 +702,6 @@ bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
     return call.name == "flock" && file->name == GAME_DIRECTORY;
 }
 
-// The report's bytes: the message, the module and a location of four and four capital
-// hexadecimal digits, between two CR LF (the quiet interpreter says nothing before it).
-void expect_report(const std::string& output, const std::string& message, const std::string& what) {
-    const std::string head = "\r\n" + message + " in module TORVALE  at address ";
-    EXPECT_EQ(output.substr(0, head.size()), head) << what;
-    const std::string location = output.size() > head.size() ? output.substr(head.size()) : "";
-    ASSERT_EQ(location.size(), 11U) << what << ": " << output;
-    EXPECT_EQ(location[4], ':') << what;
-    for (const std::size_t digit : {0U, 1U, 2U, 3U, 5U, 6U, 7U, 8U}) {
-        EXPECT_NE(std::string("0123456789ABCDEF").find(location[digit]), std::string::npos)
-            << what << ": " << output;
-    }
-    EXPECT_EQ(location.substr(9), "\r\n") << what;
-}
-
 struct Injection {
     std::size_t call; // index into the good run's calls
     ExpectedFailure failure;
@@ -770,8 +746,9 @@ void check_injection(const GoodRun& good, const Injection& injection) {
         expect_same_files(files, good.files, what);
         return;
     }
-    EXPECT_EQ(run.exit_status, injection.failure.code) << what;
-    expect_report(run.output, injection.failure.message, what);
+    SCOPED_TRACE(what);
+    // The quiet interpreter says nothing before the report.
+    expect_failure_anywhere(run, injection.failure.code, "");
     EXPECT_EQ(run.errors, "") << what;
     expect_same_files(files, expected_after_failure(good, injection.call), what);
 }

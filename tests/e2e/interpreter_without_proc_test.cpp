@@ -2,6 +2,7 @@
 // path it was configured to be installed at. The test masks /proc and puts the built
 // interpreter at that path in a mount namespace of its own, left again at the end, so
 // nothing outside ever sees either.
+#include "failure_report.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,7 @@ TEST(InterpreterWithoutProc, InterpreterIsStartedFromItsInstalledPath) {
     fs::remove(INSTALLED_INTERPRETER);
     write_file(game / "WISP1.DAT", "old game");
     const ProgramRun without = run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
-    EXPECT_EQ(without.exit_status, 5);
-    EXPECT_NE(without.output.find("Illegal function call"), std::string::npos) << without.output;
+    expect_failure(without, FailureCode::illegal_function_call, "run_new_game.cpp", "");
     EXPECT_TRUE(fs::exists(game / "WISP1.DAT"));
 }
 

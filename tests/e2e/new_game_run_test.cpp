@@ -1,19 +1,18 @@
 // The whole run as an operator meets it: the built program in a fresh directory.
+#include "game_files.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace newgame::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t RECORD = 33;
-constexpr std::size_t WORLD_BYTES = 144 * RECORD;
+// The old world of another game: 200 records, 56 of them past the new world's end.
+constexpr std::size_t OLD_ROOMS = 200;
 
 std::string record_of(const std::string& location, int room) {
     return location.substr(static_cast<std::size_t>(room - 1) * RECORD, RECORD);
@@ -45,7 +44,7 @@ TEST(NewGameRun, EmptyDirectoryGetsExactlyTheFourFiles) {
 
     const std::string map = read_file(dir / "ASCI-MAP");
     const std::vector<std::string> lines = lines_of(map);
-    ASSERT_EQ(lines.size(), 144U);
+    ASSERT_EQ(lines.size(), ROOMS);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("ROOM " + std::to_string(i + 1) + " ", 0), 0U) << lines[i];
         EXPECT_GE(lines[i].size(), 55U);
@@ -128,7 +127,7 @@ TEST(NewGameRun, SameReadingGivesIdenticalFilesAndOnlyTheTailSurvives) {
         0);
     std::string old_world = read_file(second / "LOCATION.DAT");
     std::string tail;
-    for (int i = 0; i < 56 * 33; ++i) {
+    for (std::size_t i = 0; i < (OLD_ROOMS - ROOMS) * RECORD; ++i) {
         tail += static_cast<char>(i * 7 + 1);
     }
     write_file(second / "LOCATION.DAT", old_world + tail);
@@ -139,7 +138,7 @@ TEST(NewGameRun, SameReadingGivesIdenticalFilesAndOnlyTheTailSurvives) {
         EXPECT_EQ(read_file(first / name), read_file(second / name)) << name;
     }
     const std::string grown = read_file(second / "LOCATION.DAT");
-    ASSERT_EQ(grown.size(), 200 * RECORD);
+    ASSERT_EQ(grown.size(), OLD_ROOMS * RECORD);
     EXPECT_EQ(grown.substr(0, WORLD_BYTES), read_file(first / "LOCATION.DAT"));
     EXPECT_EQ(grown.substr(WORLD_BYTES), tail);
 }
@@ -154,37 +153,6 @@ TEST(NewGameRun, ShortOrOddLengthWorldFilesAreRewrittenAndGrown) {
         EXPECT_EQ(location.size(), std::max(length, WORLD_BYTES)) << length;
         EXPECT_EQ(location.find('\xEE'), length > WORLD_BYTES ? WORLD_BYTES : std::string::npos);
     }
-}
-
-// Root ignores file permissions, so the read-only file is met by an unprivileged user.
-TEST(NewGameRun, ReadOnlyWorldStopsAtTheFirstRecordWrite) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
-    }
-    if (runs_under_launcher()) {
-        GTEST_SKIP() << "Wine refuses a prefix that belongs to another user";
-    }
-    ScratchDirectory dir;
-    const std::string old_world(WORLD_BYTES, 'W');
-    write_file(dir / "LOCATION.DAT", old_world);
-    write_file(dir / "BULLETIN.WAL", "old wall\r\n");
-    write_file(dir / "PLAYER.IDX", "old index\r\n");
-    ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0444), 0);
-    ASSERT_EQ(chown((dir / "BULLETIN.WAL").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown((dir / "PLAYER.IDX").c_str(), 65534, 65534), 0);
-
-    const ProgramRun run = run_newgame(
-        {.directory = dir.path(),
-         .command_prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}});
-    EXPECT_EQ(run.exit_status, 75);
-    // The interpreter found no WISP*.DAT to delete and said so before the report.
-    EXPECT_EQ(run.output.substr(0, run.output.size() - 11),
-              "File not found\r\n\r\nPath/File access error in module TORVALE  at address ");
-    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
-    EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
-    EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
-    EXPECT_EQ(read_file(dir / "LOCATION.DAT"), old_world);
-    EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
 }
 
 } // namespace

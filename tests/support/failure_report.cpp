@@ -35,25 +35,49 @@ std::string_view expected_message(FailureCode code) {
     return "";
 }
 
+namespace {
+
+constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
+
+// Four capital hexadecimal digits at the start of `text`.
+bool four_digits(const std::string& text) {
+    return text.size() >= 4 && text.substr(0, 4).find_first_not_of(HEX_DIGITS) == std::string::npos;
+}
+
+// `file_number` empty: any file.
+std::string expect_report(const ProgramRun& run, FailureCode code, const std::string& file_number,
+                          const std::string& interpreter_said) {
+    EXPECT_EQ(run.exit_status, static_cast<int>(code)) << run.output << run.errors;
+    const std::string head = interpreter_said + "\r\n" + std::string(expected_message(code)) +
+                             " in module TORVALE  at address ";
+    EXPECT_EQ(run.output.substr(0, head.size()), head) << run.output;
+    // The place: the file's four digits, a colon, the line's four digits, the line's end.
+    const std::string place = run.output.size() > head.size() ? run.output.substr(head.size()) : "";
+    if (place.size() != 11 || !four_digits(place) || place[4] != ':' ||
+        !four_digits(place.substr(5)) || place.substr(9) != "\r\n") {
+        ADD_FAILURE() << "no place XXXX:XXXX and line end after the report's address: "
+                      << run.output;
+        return "";
+    }
+    if (!file_number.empty()) {
+        EXPECT_EQ(place.substr(0, 4), file_number) << run.output;
+    }
+    return place.substr(0, 9);
+}
+
+} // namespace
+
 std::string expect_failure(const ProgramRun& run, FailureCode code, const char* source_file,
                            const std::string& interpreter_said) {
-    EXPECT_EQ(run.exit_status, static_cast<int>(code)) << run.output << run.errors;
     char file_number[8];
     std::snprintf(file_number, sizeof file_number, "%04X",
                   static_cast<unsigned>(source_file_number(source_file)));
-    const std::string head = interpreter_said + "\r\n" + std::string(expected_message(code)) +
-                             " in module TORVALE  at address " + file_number + ":";
-    EXPECT_EQ(run.output.substr(0, head.size()), head) << run.output;
-    if (run.output.size() <= head.size()) {
-        ADD_FAILURE() << "no place after the report's address: " << run.output;
-        return "";
-    }
-    // The line within the file: four capital hexadecimal digits, then the line's end.
-    const std::string rest = run.output.substr(head.size());
-    EXPECT_EQ(rest.size(), 6U) << run.output;
-    EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEF"), 4U) << run.output;
-    EXPECT_EQ(rest.substr(4), "\r\n") << run.output;
-    return std::string(file_number) + ":" + rest.substr(0, 4);
+    return expect_report(run, code, file_number, interpreter_said);
+}
+
+std::string expect_failure_anywhere(const ProgramRun& run, FailureCode code,
+                                    const std::string& interpreter_said) {
+    return expect_report(run, code, "", interpreter_said);
 }
 
 } // namespace newgame::testing

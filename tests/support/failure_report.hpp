@@ -20,5 +20,9 @@ std::string_view expected_message(FailureCode code);
 // holds no report.
 std::string expect_failure(const ProgramRun& run, FailureCode code, const char* source_file,
                            const std::string& interpreter_said = NOTHING_TO_DELETE);
+// The same for a failure that may arise in any source file: the place is any four capital
+// hexadecimal digits, a colon and four more.
+std::string expect_failure_anywhere(const ProgramRun& run, FailureCode code,
+                                    const std::string& interpreter_said = NOTHING_TO_DELETE);
 
 } // namespace newgame::testing
