@@ -24,6 +24,8 @@ add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_
     unit/file_opening_windows_test.cpp
     unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
+# The documented failure texts, shared with the end-to-end checks.
+target_include_directories(newgame_unit_tests PRIVATE support)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_warnings)
 # Found in the sources rather than by asking the .exe, so that nothing runs under Wine
 # before the prefix is ready.

@@ -1,34 +1,17 @@
 #include "failure_report.hpp"
 
+#include "failure_messages.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace newgame::testing {
 
 std::string_view expected_message(FailureCode code) {
-    using C = FailureCode;
-    static constexpr std::pair<C, std::string_view> MESSAGES[] = {
-        {C::illegal_function_call, "Illegal function call"},
-        {C::out_of_memory, "Out of memory"},
-        {C::out_of_string_space, "Out of string space"},
-        {C::device_fault, "Device fault"},
-        {C::file_already_open, "File already open"},
-        {C::device_io_error, "Device I/O error"},
-        {C::disk_full, "Disk full"},
-        {C::bad_record_number, "Bad record number"},
-        {C::too_many_files, "Too many files"},
-        {C::device_unavailable, "Device unavailable"},
-        {C::permission_denied, "Permission denied"},
-        {C::disk_not_ready, "Disk not ready"},
-        {C::disk_media_error, "Disk-media error"},
-        {C::path_file_access_error, "Path/File access error"},
-        {C::path_not_found, "Path not found"},
-    };
-    for (const auto& [known, message] : MESSAGES) {
-        if (known == code) {
-            return message;
+    for (const DocumentedFailure& known : DOCUMENTED_FAILURES) {
+        if (known.code == code) {
+            return known.message;
         }
     }
     ADD_FAILURE() << "no message known for failure " << static_cast<int>(code);

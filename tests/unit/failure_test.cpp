@@ -1,3 +1,5 @@
+#include "failure_messages.hpp"
+
 #include "platform/failure.hpp"
 #include "platform/file_failure.hpp"
 
@@ -13,26 +15,11 @@ TEST(FailureReport, ExactBytesOfTheReportLine) {
               "\r\nDisk full in module TORVALE  at address 0000:0000\r\n");
 }
 
-TEST(FailureReport, MessagesOfEveryCode) {
-    const std::pair<FailureCode, const char*> messages[] = {
-        {FailureCode::illegal_function_call, "Illegal function call"},
-        {FailureCode::out_of_memory, "Out of memory"},
-        {FailureCode::out_of_string_space, "Out of string space"},
-        {FailureCode::device_fault, "Device fault"},
-        {FailureCode::file_already_open, "File already open"},
-        {FailureCode::device_io_error, "Device I/O error"},
-        {FailureCode::disk_full, "Disk full"},
-        {FailureCode::bad_record_number, "Bad record number"},
-        {FailureCode::too_many_files, "Too many files"},
-        {FailureCode::device_unavailable, "Device unavailable"},
-        {FailureCode::permission_denied, "Permission denied"},
-        {FailureCode::disk_not_ready, "Disk not ready"},
-        {FailureCode::disk_media_error, "Disk-media error"},
-        {FailureCode::path_file_access_error, "Path/File access error"},
-        {FailureCode::path_not_found, "Path not found"},
-    };
-    for (const auto& [code, message] : messages) {
-        EXPECT_EQ(failure_message(code), message) << static_cast<int>(code);
+TEST(FailureReport, MessagesAndNumbersOfEveryCode) {
+    for (const testing::DocumentedFailure& documented : testing::DOCUMENTED_FAILURES) {
+        EXPECT_EQ(static_cast<int>(documented.code), documented.number) << documented.message;
+        EXPECT_EQ(failure_message(static_cast<FailureCode>(documented.number)), documented.message)
+            << documented.number;
     }
 }
 
@@ -84,6 +71,54 @@ TEST(FileFailureSorting, PlatformErrorsBecomeTheFailuresOfTheRun) {
         {E::unknown_media, S::read, K::location_file, C::disk_media_error},
         {E::other, S::close, K::text_file, C::path_file_access_error},
         {E::other, S::open, K::location_file, C::path_file_access_error},
+        // Each kind of error as the file services of both platforms meet it.
+        {E::file_missing, S::write, K::location_file, C::path_file_access_error},
+        {E::path_missing, S::write, K::location_file, C::path_file_access_error},
+        {E::path_missing, S::create, K::text_file, C::path_not_found},
+        {E::is_directory, S::write, K::location_file, C::path_file_access_error},
+        {E::sharing_violation, S::write, K::location_file, C::permission_denied},
+        {E::sharing_violation, S::create, K::text_file, C::permission_denied},
+        {E::no_handles, S::write, K::location_file, C::path_file_access_error},
+        {E::out_of_memory, S::write, K::location_file, C::path_file_access_error},
+        {E::io_error, S::write, K::location_file, C::device_io_error},
+        {E::io_error, S::create, K::text_file, C::device_io_error},
+        {E::no_such_unit, S::write, K::location_file, C::device_unavailable},
+        {E::no_such_unit, S::create, K::text_file, C::device_unavailable},
+        {E::not_ready, S::write, K::location_file, C::disk_not_ready},
+        {E::not_ready, S::create, K::text_file, C::disk_not_ready},
+        {E::unknown_media, S::write, K::location_file, C::disk_media_error},
+        {E::unknown_media, S::create, K::text_file, C::disk_media_error},
+        {E::other, S::write, K::location_file, C::path_file_access_error},
+        {E::other, S::create, K::text_file, C::path_file_access_error},
+        {E::path_missing, S::open, K::text_file, C::path_not_found},
+        {E::sharing_violation, S::open, K::text_file, C::permission_denied},
+        {E::sharing_violation, S::write, K::text_file, C::permission_denied},
+        {E::write_protected, S::create, K::location_file, C::permission_denied},
+        {E::no_handles, S::create, K::location_file, C::path_file_access_error},
+        {E::no_handles, S::open, K::text_file, C::too_many_files},
+        {E::access_denied, S::create, K::location_file, C::path_file_access_error},
+        {E::not_ready, S::read, K::text_file, C::disk_not_ready},
+        {E::not_ready, S::read, K::location_file, C::disk_not_ready},
+        {E::write_fault, S::write, K::location_file, C::device_fault},
+        {E::no_such_unit, S::open, K::text_file, C::device_unavailable},
+        {E::no_such_unit, S::open, K::location_file, C::device_unavailable},
+        {E::unknown_media, S::open, K::text_file, C::disk_media_error},
+        {E::unknown_media, S::open, K::location_file, C::disk_media_error},
+        {E::io_error, S::read, K::text_file, C::device_io_error},
+        {E::io_error, S::write, K::text_file, C::device_io_error},
+        {E::io_error, S::close, K::text_file, C::device_io_error},
+        {E::io_error, S::close, K::location_file, C::device_io_error},
+        {E::out_of_memory, S::open, K::text_file, C::out_of_memory},
+        {E::out_of_memory, S::open, K::location_file, C::out_of_memory},
+        {E::other, S::open, K::text_file, C::path_file_access_error},
+        {E::foreign_link, S::open, K::location_file, C::permission_denied},
+        {E::not_regular_file, S::open, K::location_file, C::path_file_access_error},
+        {E::foreign_link, S::open, K::text_file, C::permission_denied},
+        {E::not_regular_file, S::open, K::text_file, C::path_file_access_error},
+        {E::foreign_link, S::create, K::location_file, C::permission_denied},
+        {E::not_regular_file, S::create, K::location_file, C::path_file_access_error},
+        {E::foreign_link, S::create, K::text_file, C::permission_denied},
+        {E::not_regular_file, S::create, K::text_file, C::path_file_access_error},
     };
     for (const SortCase& c : cases) {
         EXPECT_EQ(failure_for_file_error(c.error, c.step, c.kind), c.code)

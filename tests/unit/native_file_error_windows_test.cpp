@@ -1,5 +1,5 @@
-// Windows' error codes, as the file service meets them, end up as the run's failures.
-#include "platform/file_failure.hpp"
+// Windows' error codes as the file service sorts them; the failure-code table of the file
+// failures tells what each kind becomes.
 #include "platform/file_io.hpp"
 
 #include <gtest/gtest.h>
@@ -13,46 +13,35 @@
 namespace newgame {
 namespace {
 
-struct NativeCase {
-    DWORD native;
-    FileStep step;
-    FailureCode text_file;
-    FailureCode location_file;
-};
-
-TEST(NativeFileError, WindowsCodesBecomeTheRunsFailures) {
-    using enum FailureCode;
-    const NativeCase cases[] = {
-        {ERROR_PATH_NOT_FOUND, FileStep::open, path_not_found, path_not_found},
-        {ERROR_SHARING_VIOLATION, FileStep::open, permission_denied, permission_denied},
-        {ERROR_LOCK_VIOLATION, FileStep::write, permission_denied, permission_denied},
-        {ERROR_WRITE_PROTECT, FileStep::create, permission_denied, permission_denied},
-        {ERROR_TOO_MANY_OPEN_FILES, FileStep::create, too_many_files, path_file_access_error},
-        {ERROR_TOO_MANY_OPEN_FILES, FileStep::open, too_many_files, path_file_access_error},
-        {ERROR_ACCESS_DENIED, FileStep::create, path_file_access_error, path_file_access_error},
-        {ERROR_DISK_FULL, FileStep::write, disk_full, disk_full},
-        {ERROR_HANDLE_DISK_FULL, FileStep::write, disk_full, disk_full},
-        {ERROR_NOT_READY, FileStep::read, disk_not_ready, disk_not_ready},
-        {ERROR_WRITE_FAULT, FileStep::write, device_fault, device_fault},
-        {ERROR_BAD_UNIT, FileStep::open, device_unavailable, device_unavailable},
-        {ERROR_NOT_DOS_DISK, FileStep::open, disk_media_error, disk_media_error},
-        {ERROR_CRC, FileStep::read, device_io_error, device_io_error},
-        {ERROR_SEEK, FileStep::read, device_io_error, device_io_error},
-        {ERROR_SECTOR_NOT_FOUND, FileStep::write, device_io_error, device_io_error},
-        {ERROR_READ_FAULT, FileStep::read, device_io_error, device_io_error},
-        {ERROR_GEN_FAILURE, FileStep::close, device_io_error, device_io_error},
-        {ERROR_NOT_ENOUGH_MEMORY, FileStep::open, out_of_memory, out_of_memory},
-        {ERROR_INVALID_NAME, FileStep::open, path_file_access_error, path_file_access_error},
+TEST(NativeFileError, WindowsCodesBecomeFileErrors) {
+    using E = FileError;
+    const std::pair<DWORD, FileError> cases[] = {
+        {ERROR_PATH_NOT_FOUND, E::path_missing},
+        {ERROR_SHARING_VIOLATION, E::sharing_violation},
+        {ERROR_LOCK_VIOLATION, E::sharing_violation},
+        {ERROR_WRITE_PROTECT, E::write_protected},
+        {ERROR_TOO_MANY_OPEN_FILES, E::no_handles},
+        {ERROR_ACCESS_DENIED, E::access_denied},
+        {ERROR_DISK_FULL, E::no_space},
+        {ERROR_HANDLE_DISK_FULL, E::no_space},
+        {ERROR_NOT_READY, E::not_ready},
+        {ERROR_WRITE_FAULT, E::write_fault},
+        {ERROR_BAD_UNIT, E::no_such_unit},
+        {ERROR_NOT_DOS_DISK, E::unknown_media},
+        {ERROR_CRC, E::io_error},
+        {ERROR_SEEK, E::io_error},
+        {ERROR_SECTOR_NOT_FOUND, E::io_error},
+        {ERROR_READ_FAULT, E::io_error},
+        {ERROR_GEN_FAILURE, E::io_error},
+        {ERROR_NOT_ENOUGH_MEMORY, E::out_of_memory},
+        {ERROR_INVALID_NAME, E::other},
     };
-    for (const NativeCase& c : cases) {
-        const FileError error = file_error_from_native(static_cast<long>(c.native));
-        EXPECT_EQ(failure_for_file_error(error, c.step, FileKind::text_file), c.text_file)
-            << "Windows error " << c.native;
-        EXPECT_EQ(failure_for_file_error(error, c.step, FileKind::location_file), c.location_file)
-            << "Windows error " << c.native;
+    for (const auto& [native, error] : cases) {
+        EXPECT_EQ(file_error_from_native(static_cast<long>(native)), error)
+            << "Windows error " << native;
     }
-    EXPECT_EQ(file_error_from_native(ERROR_SUCCESS), FileError::none);
-    EXPECT_EQ(file_error_from_native(ERROR_FILE_NOT_FOUND), FileError::file_missing);
+    EXPECT_EQ(file_error_from_native(ERROR_SUCCESS), E::none);
+    EXPECT_EQ(file_error_from_native(ERROR_FILE_NOT_FOUND), E::file_missing);
 }
 
 // The real file service: a missing file and a missing directory are told apart, reads
