@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ constexpr std::array<StopCase, 4> STOP_AT_EACH_FILE = {{
     {2, "run_new_game.cpp"}, // opening the location file for the first pass
     {3, "map_report.cpp"},
 }};
+
+// What ctest and a failure message show of a case.
+void PrintTo(const StopCase& stop, std::ostream* out) {
+    *out << RUN_FILES[stop.failing] << " opened in " << stop.source_file;
+}
 
 std::string file_case_name(const ::testing::TestParamInfo<StopCase>& info) {
     std::string name = RUN_FILES[info.param.failing];
@@ -420,6 +426,10 @@ constexpr LinkCase LINK_CASES[] = {
     {"WallToItself", 0, "BULLETIN.WAL", C::path_file_access_error, "bulletin_wall.cpp"},
     {"WorldToItself", 2, "LOCATION.DAT", C::path_file_access_error, "run_new_game.cpp"},
 };
+
+void PrintTo(const LinkCase& link, std::ostream* out) {
+    *out << RUN_FILES[link.failing] << " -> " << link.target;
+}
 
 class SymbolicLink : public ::testing::TestWithParam<LinkCase> {};
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -761,6 +762,10 @@ void skip_without_strace() {
 
 std::string start_name(Start start) {
     return start == Start::old_game ? "OldGame" : "EmptyDirectory";
+}
+
+void PrintTo(Start start, std::ostream* out) {
+    *out << start_name(start);
 }
 
 class GoodRunTrace : public ::testing::TestWithParam<Start> {
