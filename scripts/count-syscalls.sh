@@ -24,30 +24,36 @@ cat "$scratch/summary"
 echo
 echo "== file work by call and file (strace -f -y)"
 rm -f ./*
-strace -f -y -qq -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close \
+strace -f -y -qq \
+    -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close,newfstatat,fstat,ftruncate,flock,readlinkat \
     -o "$scratch/trace" "$program" >/dev/null
-# Only the run's own files; the loader's and libraries' work is in the summary above.
-awk '
+# Only the run's own files and the lock on the game directory; the loader's and libraries'
+# work is in the summary above. A call names its file by a path in quotes (openat, a look by
+# name, relative to the current directory) or by a descriptor that -y shows with its path.
+awk -v game="$scratch/game" '
     {
         sub(/^[0-9]+ +/, "")                      # pid from -f
         call = $0; sub(/\(.*/, "", call)
         file = ""
-        if (call == "openat" || call == "open" || call == "creat") {
-            if (match($0, /"[^"]*"/)) { file = substr($0, RSTART + 1, RLENGTH - 2) }
-        } else if (match($0, /<[^>]*>/)) {
-            file = substr($0, RSTART + 1, RLENGTH - 2)
+        if (match($0, /^[a-z0-9_]+\(AT_FDCWD[^,]*, "[^"]+"/)) {
+            file = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", file); sub(/"$/, "", file)
+        } else if (match($0, /^[a-z0-9_]+\(-?[0-9]+<[^>]*>/)) {
+            file = substr($0, RSTART, RLENGTH); sub(/^[^<]*</, "", file); sub(/>$/, "", file)
+        } else if (match($0, /^[a-z0-9_]+\("[^"]+"/)) {
+            file = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", file); sub(/"$/, "", file)
         }
+        if (file == "." || file == game) { file = "(directory)" }
         sub(/.*\//, "", file)
-        if (file !~ /^(BULLETIN\.WAL|PLAYER\.IDX|LOCATION\.DAT|ASCI-MAP|WISP.*)$/) { next }
+        if (file !~ /^(BULLETIN\.WAL|PLAYER\.IDX|LOCATION\.DAT|ASCI-MAP|WISP.*|\(directory\))$/) { next }
         count[file " " call]++
         calls[call]++
         total++
     }
     END {
-        for (key in count) { printf "%-14s %-9s %6d\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), count[key] | "sort" }
+        for (key in count) { printf "%-14s %-11s %6d\n", substr(key, 1, index(key, " ") - 1), substr(key, index(key, " ") + 1), count[key] | "sort" }
         close("sort")
         printf "\n"
-        for (call in calls) { printf "%-9s %6d\n", call, calls[call] | "sort" }
+        for (call in calls) { printf "%-11s %6d\n", call, calls[call] | "sort" }
         close("sort")
         printf "file calls in all: %d\n", total
     }' "$scratch/trace"
@@ -56,5 +62,8 @@ echo
 echo "== what the run must do"
 echo "records written: 144 (furnishing) + 124 (one per item copy placed) = 268"
 echo "records read:    one per room drawn while placing (at least 124) + 144 (map) "
-echo "text files:      3 (one open, one write, one close each)"
+echo "text files:      3 (one open, one truncation, one write, one close each)"
 echo "location file:   4 openings (plus a create and close when it was missing)"
+echo "checks:          a look at each name before it is opened, the four names looked at"
+echo "                 once before the first is written, the identity of each file opened,"
+echo "                 and one lock on the game directory"
