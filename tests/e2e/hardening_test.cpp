@@ -3,6 +3,7 @@
 // in time; each checks the report, the exit status and every file's bytes.
 #include "failure_report.hpp"
 #include "game_files.hpp"
+#include "old_game.hpp"
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
@@ -42,17 +43,6 @@ std::vector<std::string> joined(std::vector<std::string> first,
     return first;
 }
 
-// The four files as a run left them; "" for a name that holds no regular file.
-using GameFiles = std::map<std::string, std::string>;
-
-GameFiles game_files(const fs::path& dir) {
-    GameFiles files;
-    for (const char* name : RUN_FILES) {
-        files[name] = fs::is_regular_file(dir / name) ? read_file(dir / name) : "";
-    }
-    return files;
-}
-
 // What a good run writes in an empty directory at the frozen time.
 const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
     static std::map<std::string, GameFiles> runs;
@@ -65,28 +55,13 @@ const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
     return runs[frozen_time];
 }
 
-// An old game whose location file is exactly the new world's size, so that the new world replaces
-// it whole and each file is either old or new.
-GameFiles old_files() {
-    return {{"BULLETIN.WAL", "old wall\r\n"},
-            {"PLAYER.IDX", "old index\r\n"},
-            {"LOCATION.DAT", std::string(WORLD_BYTES, '9')},
-            {"ASCI-MAP", "old map\r\n"}};
-}
-
-void write_old_game(const fs::path& dir) {
-    for (const auto& [name, bytes] : old_files()) {
-        write_file(dir / name, bytes);
-    }
-}
-
 // The files before the failing one hold what a good run writes, the later ones their old bytes.
 void expect_stopped_at(const fs::path& dir, std::size_t failing, const std::string& what) {
     const GameFiles now = game_files(dir);
     for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
         if (i != failing) {
-            EXPECT_EQ(now.at(RUN_FILES[i]),
-                      i < failing ? good_files().at(RUN_FILES[i]) : old_files().at(RUN_FILES[i]))
+            EXPECT_EQ(now.at(RUN_FILES[i]), i < failing ? good_files().at(RUN_FILES[i])
+                                                        : same_size_old_game().at(RUN_FILES[i]))
                 << RUN_FILES[i] << " with " << what;
         }
     }
@@ -148,7 +123,7 @@ TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
             fs::create_directory(game);
             const fs::path victim = scratch / "victim";
             write_file(victim, "the operator's own file\n");
-            write_old_game(game);
+            write_same_size_old_game(game);
             fs::remove(game / name);
             // The players own the directory and everything in it but what the operator put
             // there: the links to devices.
@@ -196,7 +171,7 @@ TEST(HostileDirectory, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
     };
     for (const auto& [what, make] : cases) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         make(dir.path());
         std::map<std::string, std::string> before;
         for (const std::string& name : directory_listing(dir.path())) {
@@ -242,7 +217,7 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
         GTEST_SKIP() << "strace is not installed";
     }
     ScratchDirectory dir;
-    write_old_game(dir.path());
+    write_same_size_old_game(dir.path());
     const std::string from = std::to_string(loader_reads() + 1);
     // Every record read of the run comes back empty, as from a file that lost its bytes.
     const ProgramRun run = run_newgame(
@@ -252,7 +227,7 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
                        "inject=pread64:retval=0:when=" + from + "+", newgame_program().string()},
          .program = "timeout"});
     expect_failure(run, C::path_file_access_error, "place_items.cpp");
-    EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_files().at("ASCI-MAP"));
+    EXPECT_EQ(read_file(dir / "ASCI-MAP"), same_size_old_game().at("ASCI-MAP"));
 }
 
 // The world as the furnishing pass leaves it when no record can be read back: a location
@@ -263,7 +238,7 @@ TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
     }
     const auto run_with = [](const std::string& closing, GameFiles& left) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         for (const char* name : RUN_FILES) {
             EXPECT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
         }
@@ -319,7 +294,7 @@ TEST(Signals, InterruptWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
         {.directory = direct.path(), .frozen_time = std::nullopt, .program = tools / "show.sh"});
 
     ScratchDirectory dir;
-    write_old_game(dir.path());
+    write_same_size_old_game(dir.path());
     const std::string comspec = interpreter_script(
         tools.path(), show + "kill -INT $PPID; kill -QUIT $PPID\nkill -INT $$\necho survived\n");
     const ProgramRun run =
@@ -334,7 +309,7 @@ TEST(Signals, InterruptWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
 TEST(Signals, EndingSignalSentDuringTheInterpreterActsOnceTheFilesAreWhole) {
     for (const int signal_number : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         const std::string comspec =
             interpreter_script(dir.path(), "kill -" + std::to_string(signal_number) + " $PPID\n");
         const ProgramRun run = run_newgame(
@@ -350,7 +325,7 @@ TEST(Signals, TerminationAtAnyMomentOfTheFileWorkLeavesEachFileOldOrNew) {
     for (int step = 0; step < 24; ++step) {
         const std::string delay = "0.00" + std::to_string(step / 4) + std::to_string(step % 4 * 25);
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         const std::string comspec = interpreter_script(
             dir.path(), "(sleep " + delay + "; kill -TERM $PPID) >/dev/null 2>&1 &\n");
         const ProgramRun run = run_newgame(
@@ -358,7 +333,7 @@ TEST(Signals, TerminationAtAnyMomentOfTheFileWorkLeavesEachFileOldOrNew) {
         const GameFiles left = game_files(dir.path());
         for (const char* name : RUN_FILES) {
             const std::string& bytes = left.at(name);
-            EXPECT_TRUE(bytes == old_files().at(name) || bytes == good_files().at(name))
+            EXPECT_TRUE(bytes == same_size_old_game().at(name) || bytes == good_files().at(name))
                 << name << " after SIGTERM at " << delay << " s: " << bytes.size() << " bytes";
         }
     }
@@ -373,7 +348,7 @@ TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
     }
     for (int round = 0; round < 3; ++round) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         std::vector<StartedRun> started;
         for (const std::string& time : times) {
             started.push_back(start_newgame(
@@ -420,7 +395,7 @@ bool furnished_room(const std::string& record) {
 TEST(Limits, FileSizeLimitIsDiskFull) {
     {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         fs::remove(dir / "BULLETIN.WAL");
         const ProgramRun run =
             run_newgame({.directory = dir.path(),
@@ -433,7 +408,7 @@ TEST(Limits, FileSizeLimitIsDiskFull) {
     {
         // 512 bytes: the bulletin wall and the player index fit, the world does not.
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         fs::remove(dir / "LOCATION.DAT");
         const ProgramRun run =
             run_newgame({.directory = dir.path(),
@@ -442,7 +417,7 @@ TEST(Limits, FileSizeLimitIsDiskFull) {
         expect_failure(run, C::disk_full, "furnish_rooms.cpp");
         EXPECT_EQ(read_file(dir / "BULLETIN.WAL").rfind("New Game Started On ", 0), 0U);
         EXPECT_EQ(read_file(dir / "PLAYER.IDX"), good_files().at("PLAYER.IDX"));
-        EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_files().at("ASCI-MAP"));
+        EXPECT_EQ(read_file(dir / "ASCI-MAP"), same_size_old_game().at("ASCI-MAP"));
         const std::string world = read_file(dir / "LOCATION.DAT");
         ASSERT_EQ(world.size(), 512U);
         for (std::size_t room = 0; room < 512 / RECORD; ++room) {

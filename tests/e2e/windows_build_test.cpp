@@ -3,6 +3,7 @@
 // the tests are pointed at the .exe (NEWGAME_LAUNCHER and the programs named below).
 #include "failure_report.hpp"
 #include "game_files.hpp"
+#include "old_game.hpp"
 #include "program_run.hpp"
 #include "tmux_pane.hpp"
 
@@ -318,17 +319,6 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
 // A run that hangs is killed outright.
 const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
 
-// The four files as a run left them; "" for a name that holds no regular file.
-using GameFiles = std::map<std::string, std::string>;
-
-GameFiles game_files(const fs::path& dir) {
-    GameFiles files;
-    for (const char* name : RUN_FILES) {
-        files[name] = fs::is_regular_file(dir / name) ? read_file(dir / name) : "";
-    }
-    return files;
-}
-
 // What the Linux build writes in an empty directory at the frozen time: the Windows build's
 // files are byte for byte the same.
 const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
@@ -345,19 +335,6 @@ const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
         runs[frozen_time] = game_files(dir.path());
     }
     return runs[frozen_time];
-}
-
-GameFiles old_files() {
-    return {{"BULLETIN.WAL", "old wall\r\n"},
-            {"PLAYER.IDX", "old index\r\n"},
-            {"LOCATION.DAT", std::string(WORLD_BYTES, '9')},
-            {"ASCI-MAP", "old map\r\n"}};
-}
-
-void write_old_game(const fs::path& dir) {
-    for (const auto& [name, bytes] : old_files()) {
-        write_file(dir / name, bytes);
-    }
 }
 
 // Wine's cmd.exe says in words of its own that it found no WISP*.DAT; the report follows.
@@ -381,7 +358,7 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
             const std::string what = std::string(kind) + " as " + RUN_FILES[failing];
             ScratchDirectory dir;
-            write_old_game(dir.path());
+            write_same_size_old_game(dir.path());
             fs::remove(dir / RUN_FILES[failing]);
             plant(dir / RUN_FILES[failing]);
             const fs::file_type planted = fs::symlink_status(dir / RUN_FILES[failing]).type();
@@ -393,8 +370,9 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
             const GameFiles left = game_files(dir.path());
             for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
                 if (i != failing) {
-                    EXPECT_EQ(left.at(RUN_FILES[i]), i < failing ? good_files().at(RUN_FILES[i])
-                                                                 : old_files().at(RUN_FILES[i]))
+                    EXPECT_EQ(left.at(RUN_FILES[i]), i < failing
+                                                         ? good_files().at(RUN_FILES[i])
+                                                         : same_size_old_game().at(RUN_FILES[i]))
                         << RUN_FILES[i] << " with " << what;
                 }
             }
@@ -425,7 +403,7 @@ TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
     };
     for (const auto& [what, make] : cases) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         make(dir.path());
         std::map<std::string, std::string> before;
         for (const std::string& name : directory_listing(dir.path())) {
@@ -452,7 +430,7 @@ TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {
     }
     for (int round = 0; round < 2; ++round) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         std::vector<StartedRun> started;
         for (const std::string& time : times) {
             started.push_back(start_newgame({.directory = dir.path(),
@@ -485,7 +463,7 @@ TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
     ASSERT_TRUE(holder) << "NEWGAME_SHARE_HOLDER names no holding program";
     for (const char* closing : {"exec <&-;", "exec >&-;", "exec 2>&-;"}) {
         ScratchDirectory dir;
-        write_old_game(dir.path());
+        write_same_size_old_game(dir.path());
         const HeldFile held(dir.path(), *holder, "LOCATION.DAT");
         ASSERT_TRUE(held.held());
         const ProgramRun run = run_newgame(
@@ -496,8 +474,8 @@ TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
         const GameFiles left = game_files(dir.path());
         EXPECT_EQ(left.at("BULLETIN.WAL"), good_files().at("BULLETIN.WAL")) << closing;
         EXPECT_EQ(left.at("PLAYER.IDX"), good_files().at("PLAYER.IDX")) << closing;
-        EXPECT_EQ(left.at("LOCATION.DAT"), old_files().at("LOCATION.DAT")) << closing;
-        EXPECT_EQ(left.at("ASCI-MAP"), old_files().at("ASCI-MAP")) << closing;
+        EXPECT_EQ(left.at("LOCATION.DAT"), same_size_old_game().at("LOCATION.DAT")) << closing;
+        EXPECT_EQ(left.at("ASCI-MAP"), same_size_old_game().at("ASCI-MAP")) << closing;
     }
 }
 
@@ -640,7 +618,7 @@ TEST(WindowsHardening, CtrlCWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
         GTEST_SKIP() << "tmux is not installed";
     }
     ScratchDirectory dir;
-    write_old_game(dir.path());
+    write_same_size_old_game(dir.path());
     fs::copy_file(*probe, dir / "probe.exe");
     std::string line = "cd '" + dir.path().string() +
                        "' && env PROBE_WAIT=1 'COMSPEC=" + windows_path(dir / "probe.exe") + "'";

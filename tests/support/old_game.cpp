@@ -27,6 +27,28 @@ std::string random_bytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
+GameFiles game_files(const fs::path& dir) {
+    GameFiles files;
+    for (const char* name : RUN_FILES) {
+        files[name] = fs::is_regular_file(dir / name) ? read_file(dir / name) : "";
+    }
+    return files;
+}
+
+const GameFiles& same_size_old_game() {
+    static const GameFiles files = {{"BULLETIN.WAL", "old wall\r\n"},
+                                    {"PLAYER.IDX", "old index\r\n"},
+                                    {"LOCATION.DAT", std::string(WORLD_BYTES, '9')},
+                                    {"ASCI-MAP", "old map\r\n"}};
+    return files;
+}
+
+void write_same_size_old_game(const fs::path& dir) {
+    for (const auto& [name, bytes] : same_size_old_game()) {
+        write_file(dir / name, bytes);
+    }
+}
+
 const Snapshot& good_run() {
     static const Snapshot files = [] {
         ScratchDirectory dir;

@@ -29,6 +29,15 @@ struct OldAndNew {
 const std::map<std::string, OldAndNew>& old_game();
 void write_old_game(const std::filesystem::path& dir);
 
+// The four game files as a run left them; "" for a name that holds no regular file.
+using GameFiles = std::map<std::string, std::string>;
+GameFiles game_files(const std::filesystem::path& dir);
+
+// An old game whose location file is exactly the new world's size, so that a whole run
+// replaces it whole and each file is afterwards either as it was or as the run writes it.
+const GameFiles& same_size_old_game();
+void write_same_size_old_game(const std::filesystem::path& dir);
+
 // The run stopped at the file with this index in RUN_FILES: the files before it hold their
 // new bytes, the later ones their old bytes; the failing file itself is not looked at.
 void expect_stopped_at(const std::filesystem::path& dir, std::size_t failing);
