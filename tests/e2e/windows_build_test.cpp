@@ -423,10 +423,10 @@ TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
 TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {
     REQUIRE_WINDOWS_PROGRAM();
     constexpr int RUNS = 6;
-    std::vector<std::string> times;
-    for (int i = 0; i < RUNS; ++i) {
-        times.push_back("2026-03-0" + std::to_string(i + 1) + " 1" + std::to_string(i) + ":00:00");
-        good_files(times.back());
+    const std::vector<std::string> times = distinct_frozen_times(RUNS);
+    std::vector<GameFiles> games;
+    for (const std::string& time : times) {
+        games.push_back(good_files(time));
     }
     for (int round = 0; round < 2; ++round) {
         ScratchDirectory dir;
@@ -441,15 +441,8 @@ TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {
         for (StartedRun& one : started) {
             EXPECT_EQ(finish_run(one).exit_status, 0);
         }
-        const GameFiles left = game_files(dir.path());
-        int whole = 0;
-        for (const std::string& time : times) {
-            whole += left == good_files(time) ? 1 : 0;
-        }
-        EXPECT_EQ(whole, 1) << "round " << round;
-        EXPECT_EQ(
-            directory_listing(dir.path()),
-            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_one_whole_game(dir.path(), games);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace newgame::testing {
@@ -47,6 +48,21 @@ void write_same_size_old_game(const fs::path& dir) {
     for (const auto& [name, bytes] : same_size_old_game()) {
         write_file(dir / name, bytes);
     }
+}
+
+std::vector<std::string> distinct_frozen_times(int count) {
+    std::vector<std::string> times;
+    for (int i = 0; i < count; ++i) {
+        times.push_back("2026-03-0" + std::to_string(i + 1) + " 1" + std::to_string(i) + ":00:00");
+    }
+    return times;
+}
+
+void expect_one_whole_game(const fs::path& dir, const std::vector<GameFiles>& games) {
+    const GameFiles left = game_files(dir);
+    EXPECT_EQ(std::count(games.begin(), games.end(), left), 1);
+    EXPECT_EQ(directory_listing(dir),
+              (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
 }
 
 const Snapshot& good_run() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace newgame::testing {
 
@@ -37,6 +38,14 @@ GameFiles game_files(const std::filesystem::path& dir);
 // replaces it whole and each file is afterwards either as it was or as the run writes it.
 const GameFiles& same_size_old_game();
 void write_same_size_old_game(const std::filesystem::path& dir);
+
+// Frozen times "2026-03-01 10:00:00", "2026-03-02 11:00:00", ...: each gives its own world
+// (count at most 9).
+std::vector<std::string> distinct_frozen_times(int count);
+// After runs started at once in the directory, one at each frozen time whose good game is
+// given: the directory holds the four files and nothing else, and they are exactly one of
+// those games, whole.
+void expect_one_whole_game(const std::filesystem::path& dir, const std::vector<GameFiles>& games);
 
 // The run stopped at the file with this index in RUN_FILES: the files before it hold their
 // new bytes, the later ones their old bytes; the failing file itself is not looked at.
