@@ -50,13 +50,9 @@ void check_distinct_files(std::span<const char* const> names, const std::source_
     }
 }
 
-FileError check_opened_file(const char* name, NativeFile file, const std::source_location& where) {
-    FileIdentity identity;
-    const FileError looked = identify_open_file(file, identity);
-    if (looked == FileError::none) {
-        note(name, identity, where);
-    }
-    return looked;
+void check_opened_file(const char* name, const FileIdentity& opened,
+                       const std::source_location& where) {
+    note(name, opened, where);
 }
 
 } // namespace newgame

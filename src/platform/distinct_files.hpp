@@ -13,11 +13,10 @@ namespace newgame {
 // Names that lead to no file yet are passed over; their openings are checked instead.
 void check_distinct_files(std::span<const char* const> names,
                           const std::source_location& where = std::source_location::current());
-// Called with each file just opened under a name: stops the run the same way when it is a
-// file that another name was found to lead to, so that a change of the directory since the
-// check is caught before the file is emptied or written. The error of a failed look is given
-// back: the caller stops the run with it, as the check cannot be passed over.
-[[nodiscard]] FileError check_opened_file(const char* name, NativeFile file,
-                                          const std::source_location& where);
+// Called with each file just opened under a name, with the identity its opening gave: stops
+// the run the same way when it is a file that another name was found to lead to, so that a
+// change of the directory since the check is caught before the file is emptied or written.
+void check_opened_file(const char* name, const FileIdentity& opened,
+                       const std::source_location& where);
 
 } // namespace newgame

@@ -43,12 +43,22 @@ enum class FileError : std::uint8_t {
 
 enum class FileAccess : std::uint8_t { read_write, write_only, read_only };
 
+// Which file a name leads to: two names with one identity are one file.
+struct FileIdentity {
+    bool known = false; // false when the name leads to no file that opening would accept
+    std::uint64_t volume = 0;
+    std::uint64_t node = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileResult {
     FileError error = FileError::none;
     NativeFile file{};
-    std::size_t count = 0; // bytes moved by a read or write
+    std::size_t count = 0;   // bytes moved by a read or write
+    FileIdentity identity{}; // the file an opening opened, as the opening saw it
 };
 
+// Each opening gives the identity of the file it opened along with it.
 // Opens an existing file; never creates, never truncates; no sharing restriction, no lock.
 FileResult open_existing_file(const char* name, FileAccess access);
 // Creates the file when missing and opens it for writing; an existing file keeps its bytes.
@@ -64,13 +74,6 @@ FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::by
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from);
 FileError close_file(NativeFile file);
 
-// Which file a name leads to: two names with one identity are one file.
-struct FileIdentity {
-    bool known = false; // false when the name leads to no file that opening would accept
-    std::uint64_t volume = 0;
-    std::uint64_t node = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 // Follows the name as opening does; no file is opened for reading or writing.
 FileIdentity identify_file(const char* name);
 // An open file always has an identity: a failure to get it is an error of the file.

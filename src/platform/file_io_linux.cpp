@@ -142,6 +142,23 @@ FileError kind_error(const struct stat& status) {
     return S_ISREG(status.st_mode) ? FileError::none : FileError::not_regular_file;
 }
 
+FileIdentity identity_of(const struct stat& status) {
+    return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The result of an opening: the descriptor with the identity of what it opened, or, when that
+// cannot be had, the error (and the descriptor closed).
+FileResult opened_file(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const FileError error = file_error_from_native(errno);
+        close_quietly(fd);
+        return FileResult{error, {}, 0, {}};
+    }
+    return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
+}
+
 // Opens the regular file the name leads to with the access flags, creating it when
 // missing and `create` is set. What is opened is always the file that was checked: the
 // opening never follows a link itself (O_NOFOLLOW) and is compared with the checked file;
@@ -159,7 +176,7 @@ FileResult open_regular_file(const char* name, int access, bool create) {
             fd = open_retrying(place.directory, place.path,
                                access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
             if (fd >= 0) {
-                return FileResult{FileError::none, NativeFile{fd}, 0};
+                return opened_file(fd);
             }
             if (errno == EEXIST) {
                 continue;
@@ -179,23 +196,13 @@ FileResult open_regular_file(const char* name, int access, bool create) {
             }
             return FileResult{file_error_from_native(errno), {}, 0};
         }
-        struct stat opened_status {};
-        if (::fstat(fd, &opened_status) != 0) {
-            const FileError error = file_error_from_native(errno);
-            close_quietly(fd);
-            return FileResult{error, {}, 0};
-        }
-        if (same_file(opened_status, checked_status)) {
-            return FileResult{FileError::none, NativeFile{fd}, 0};
+        const FileResult opened = opened_file(fd);
+        if (opened.error != FileError::none || opened.identity == identity_of(checked_status)) {
+            return opened;
         }
         close_quietly(fd); // another file took the name meanwhile
     }
     return FileResult{FileError::other, {}, 0};
-}
-
-FileIdentity identity_of(const struct stat& status) {
-    return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
 }
 
 } // namespace

@@ -145,7 +145,13 @@ FileResult open_regular_file(const char* name, DWORD access, bool create) {
             // Only a new file is made here: one that appeared meanwhile is looked at afresh.
             const HANDLE made = open_handle(wide, access, CREATE_NEW, follow);
             if (made != INVALID_HANDLE_VALUE) {
-                return FileResult{FileError::none, native(made), 0};
+                FileIdentity made_identity;
+                const FileError identified = identify_open_file(native(made), made_identity);
+                if (identified == FileError::none) {
+                    return FileResult{FileError::none, native(made), 0, made_identity};
+                }
+                CloseHandle(made);
+                return FileResult{identified, {}, 0, {}};
             }
             if (last_error() == ERROR_FILE_EXISTS) {
                 continue;
@@ -165,7 +171,7 @@ FileResult open_regular_file(const char* name, DWORD access, bool create) {
         FileIdentity opened_identity;
         const FileError identified = identify_open_file(native(opened), opened_identity);
         if (identified == FileError::none && opened_identity == checked) {
-            return FileResult{FileError::none, native(opened), 0};
+            return FileResult{FileError::none, native(opened), 0, opened_identity};
         }
         CloseHandle(opened);
         if (identified != FileError::none) {

@@ -25,10 +25,7 @@ void open_text_output(int channel_number, const char* name, const std::source_lo
     }
     claim_channel(channel_number, ChannelUse::text_file, opened.file);
     // Emptied only once it is known to be this name's own file.
-    if (const FileError looked = check_opened_file(name, opened.file, where);
-        looked != FileError::none) {
-        fail_text(looked, FileStep::create, where);
-    }
+    check_opened_file(name, opened.identity, where);
     if (const FileError emptied = empty_file(opened.file); emptied != FileError::none) {
         fail_text(emptied, FileStep::write, where);
     }

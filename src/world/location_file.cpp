@@ -76,10 +76,7 @@ void open_location_file(const std::source_location& where) {
         fail_location(opened.error, FileStep::open, where);
     }
     claim_channel(LOCATION_CHANNEL, ChannelUse::record_file, opened.file);
-    if (const FileError looked = check_opened_file(LOCATION_FILE_NAME, opened.file, where);
-        looked != FileError::none) {
-        fail_location(looked, FileStep::open, where);
-    }
+    check_opened_file(LOCATION_FILE_NAME, opened.identity, where);
 }
 
 RoomRecord read_room(int record_number, const std::source_location& where) {
