@@ -4,6 +4,8 @@
 #include "reports/text_output.hpp"
 
 #include <array>
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace newgame {
@@ -43,18 +45,31 @@ void put_label(std::string& line, const RoomRecord& room, RecordField field,
     }
 }
 
+// Room lines are far shorter: one buffer of this size serves the whole map.
+constexpr std::size_t MAP_LINE_CAPACITY = 128;
+
 } // namespace
 
-std::string number_print_text(long number) {
-    std::string text = number < 0 ? "-" : " ";
-    text += std::to_string(number < 0 ? -number : number);
+void append_number_print_text(std::string& text, long number) {
+    text += number < 0 ? '-' : ' ';
+    // The magnitude as unsigned, so that the most negative number has one too.
+    const unsigned long magnitude =
+        number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+    std::array<char, std::numeric_limits<unsigned long>::digits10 + 1> digits{};
+    const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    text.append(digits.data(), converted.ptr);
     text += ' ';
+}
+
+std::string number_print_text(long number) {
+    std::string text;
+    append_number_print_text(text, number);
     return text;
 }
 
-std::string map_line(int room_number, const RoomRecord& room) {
-    std::string line = "ROOM";
-    line += number_print_text(room_number);
+void append_map_line(std::string& line, int room_number, const RoomRecord& room) {
+    line += "ROOM";
+    append_number_print_text(line, room_number);
     put_label(line, room, CONTAINER, CONTAINER_LABELS);
     if (field_equals(room, LOCK, "0")) {
         line += " UNLOCKED, ";
@@ -75,15 +90,24 @@ std::string map_line(int room_number, const RoomRecord& room) {
         line += ' ';
     }
     line += LINE_END;
+}
+
+std::string map_line(int room_number, const RoomRecord& room) {
+    std::string line;
+    append_map_line(line, room_number, room);
     return line;
 }
 
 void write_map_report() {
     open_text_output(MAP_CHANNEL, MAP_FILE_NAME);
     open_location_file();
+    std::string line;
+    line.reserve(MAP_LINE_CAPACITY);
     for (int number = 1; number <= ROOM_COUNT; ++number) {
         const RoomRecord room = read_room(number);
-        put_text(MAP_CHANNEL, map_line(number, room));
+        line.clear();
+        append_map_line(line, number, room);
+        put_text(MAP_CHANNEL, line);
     }
     close_text_output(MAP_CHANNEL);
     close_location_file();

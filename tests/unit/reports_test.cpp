@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace newgame {
 namespace {
 
@@ -28,6 +30,7 @@ TEST(NumberPrintText, SignPositionDigitsAndATrailingBlank) {
     EXPECT_EQ(number_print_text(144), " 144 ");
     EXPECT_EQ(number_print_text(0), " 0 ");
     EXPECT_EQ(number_print_text(-5), "-5 ");
+    EXPECT_EQ(number_print_text(std::numeric_limits<long>::min()), "-9223372036854775808 ");
 }
 
 struct MapCase {
