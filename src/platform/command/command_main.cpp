@@ -5,14 +5,17 @@
 #include "platform/command/directory.hpp"
 #include "platform/command/dos_pattern.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using newgame::command::DirectoryEntry;
 using newgame::command::dos_capital;
 using newgame::command::dos_pattern_fields;
 using newgame::command::dos_pattern_matches;
@@ -22,18 +25,43 @@ constexpr int COMMAND_DONE = 0;
 constexpr int COMMAND_FAILED = 1;
 constexpr int USAGE_ERROR = 2;
 
+// Room for the longest message: "Access denied - " with a name of 255 bytes, and CR LF.
+constexpr std::size_t MESSAGE_BYTES = 320;
+
+// One write for each message, straight to standard output: a stream would look at the
+// output first and set up a buffer, which the few messages do not need.
 void say(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputs("\r\n", stdout);
+    std::array<char, MESSAGE_BYTES> message{};
+    const std::size_t size = std::min(line.size(), message.size() - 2);
+    std::copy_n(line.data(), size, message.data());
+    message[size] = '\r';
+    message[size + 1] = '\n';
+    std::string_view left(message.data(), size + 2);
+    while (!left.empty()) {
+        const ssize_t put = write(STDOUT_FILENO, left.data(), left.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return; // nowhere left to write to
+        }
+        left.remove_prefix(static_cast<std::size_t>(put));
+    }
 }
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The words of a command the interpreter needs: the first three, and how many there are.
+struct Words {
+    std::array<std::string_view, 3> first{};
+    std::size_t count = 0;
+};
+
 // The command text split at blanks.
-std::vector<std::string_view> words_of(std::string_view text) {
-    std::vector<std::string_view> words;
+Words words_of(std::string_view text) {
+    Words words;
     std::size_t at = 0;
     while (at < text.size()) {
         while (at < text.size() && is_blank(text[at])) {
@@ -44,7 +72,10 @@ std::vector<std::string_view> words_of(std::string_view text) {
             ++at;
         }
         if (at > start) {
-            words.push_back(text.substr(start, at - start));
+            if (words.count < words.first.size()) {
+                words.first[words.count] = text.substr(start, at - start);
+            }
+            ++words.count;
         }
     }
     return words;
@@ -75,25 +106,18 @@ int delete_matching(std::string_view pattern_text) {
     }
 
     // Names are gathered first, so that deleting does not disturb the directory walk.
-    const std::optional<std::vector<DirectoryEntry>> entries =
-        newgame::command::read_current_directory();
-    if (!entries) {
+    const std::optional<std::vector<std::string>> doomed =
+        newgame::command::deletable_matches(*pattern);
+    if (!doomed) {
         say("Access denied");
         return COMMAND_FAILED;
     }
-    std::vector<std::string> doomed;
-    for (const DirectoryEntry& entry : *entries) {
-        // Files and symbolic links (the link itself) go; directories never do.
-        if (entry.deletable && dos_pattern_matches(*pattern, entry.name)) {
-            doomed.push_back(entry.name);
-        }
-    }
-    if (doomed.empty()) {
+    if (doomed->empty()) {
         say("File not found");
         return COMMAND_FAILED;
     }
     int outcome = COMMAND_DONE;
-    for (const std::string& name : doomed) {
+    for (const std::string& name : *doomed) {
         if (!newgame::command::delete_entry(name)) {
             say("Access denied - " + name);
             outcome = COMMAND_FAILED;
@@ -103,23 +127,23 @@ int delete_matching(std::string_view pattern_text) {
 }
 
 int carry_out(std::string_view command_text) {
-    const std::vector<std::string_view> words = words_of(command_text);
-    if (words.empty()) {
+    const Words words = words_of(command_text);
+    if (words.count == 0) {
         return COMMAND_DONE;
     }
-    if (!same_without_case(words[0], "DEL") && !same_without_case(words[0], "ERASE")) {
+    if (!same_without_case(words.first[0], "DEL") && !same_without_case(words.first[0], "ERASE")) {
         say("Bad command or file name");
         return COMMAND_FAILED;
     }
-    if (words.size() == 1) {
+    if (words.count == 1) {
         say("Required parameter missing");
         return COMMAND_FAILED;
     }
-    if (words.size() > 2) {
+    if (words.count > 2) {
         say("Too many parameters");
         return COMMAND_FAILED;
     }
-    return delete_matching(words[1]);
+    return delete_matching(words.first[1]);
 }
 
 } // namespace
@@ -137,7 +161,5 @@ int main(int argc, char** argv) {
         }
         command_text += argv[i];
     }
-    const int outcome = carry_out(command_text);
-    std::fflush(stdout);
-    return outcome;
+    return carry_out(command_text);
 }

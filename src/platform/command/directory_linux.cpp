@@ -1,5 +1,6 @@
 #include "platform/command/directory.hpp"
 
+#include <array>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +11,10 @@ namespace newgame::command {
 
 namespace {
 
-bool is_deletable(int directory_fd, const dirent& entry) {
+// Room for the entries of a game directory in one read; a larger one takes several.
+constexpr std::size_t LISTING_BYTES = std::size_t{32} * 1024;
+
+bool is_deletable(int directory_fd, const dirent64& entry) {
     if (entry.d_type == DT_REG || entry.d_type == DT_LNK) {
         return true;
     }
@@ -25,33 +29,55 @@ bool is_deletable(int directory_fd, const dirent& entry) {
     return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
 }
 
-} // namespace
-
-std::optional<std::vector<DirectoryEntry>> read_current_directory() {
-    DIR* directory = opendir(".");
-    if (directory == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<DirectoryEntry> entries;
-    bool complete = true;
+// Reads the directory with getdents64 into a buffer of its own: opendir would allocate one,
+// and that first allocation set up the whole heap of a delete that otherwise needs none.
+bool collect_matches(int directory_fd, const DosNameFields& pattern,
+                     std::vector<std::string>& matches) {
+    alignas(dirent64) std::array<char, LISTING_BYTES> listing;
     for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(directory);
-        if (entry == nullptr) {
-            complete = errno == 0;
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        const ssize_t got = getdents64(directory_fd, listing.data(), listing.size());
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        entries.push_back({name, is_deletable(dirfd(directory), *entry)});
+        // A directory removed while it was the current one reads as ENOENT: it is empty.
+        if (got == 0 || (got < 0 && errno == ENOENT)) {
+            return true;
+        }
+        if (got < 0) {
+            return false;
+        }
+        for (ssize_t at = 0; at < got;) {
+            // The system lays the records out aligned for dirent64, one after another.
+            const auto& entry = *reinterpret_cast<const dirent64*>(listing.data() + at);
+            at += entry.d_reclen;
+            const std::string_view name = entry.d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            if (dos_pattern_matches(pattern, name) && is_deletable(directory_fd, entry)) {
+                matches.emplace_back(name);
+            }
+        }
     }
-    closedir(directory);
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> deletable_matches(const DosNameFields& pattern) {
+    int directory_fd = -1;
+    do {
+        directory_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (directory_fd < 0 && errno == EINTR);
+    if (directory_fd < 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> matches;
+    const bool complete = collect_matches(directory_fd, pattern, matches);
+    close(directory_fd);
     if (!complete) {
         return std::nullopt;
     }
-    return entries;
+    return matches;
 }
 
 // unlink, never a remove that could take a directory: one that took the name since the
