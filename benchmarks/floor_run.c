@@ -1,15 +1,29 @@
 /* The floor of a newgame run: what any program doing the job must do on this machine, and
- * no more. It starts the same interpreter with the same command and waits for it, reads
- * the clock for the date, and does the same file work with the same discipline: each text
- * file emptied at opening and written once, the location file record by record with every
- * write reaching the file, opened four times (furnishing, two placing passes, the map).
+ * no more. It clears the display, starts the same interpreter with the same command (break
+ * checking off for itself, as the operator had it for the interpreter) and waits for it,
+ * reads the clock at every reseed of the generator, and does the same file work with the
+ * same discipline: each text file emptied at opening and written once, the location file
+ * record by record with every write reaching the file, opened four times (furnishing, two
+ * placing passes, the map).
  *
- *   floor_run INTERPRETER          (run in the game's directory)
+ * With the checks (the default) it also does what a game directory that players can write
+ * to asks of every run: no game file can become a standard handle, runs in one directory
+ * take turns (a lock on the directory), signals that would end the run wait until its files
+ * are whole, the four names are looked at and must be four different files, and each
+ * opening looks at its name first, never follows a link or waits on a FIFO, and checks
+ * that it opened the file it looked at. --no-checks leaves all of that out.
+ *
+ *   floor_run [--no-checks] INTERPRETER          (run in the game's directory)
  */
+#define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,15 +32,67 @@ extern char **environ;
 
 enum { ROOMS = 144, RECORD = 33, PAIRED_COPIES = 100, QUADRUPLE_COPIES = 24 };
 
+static const char *const GAME_FILES[] = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT",
+                                         "ASCI-MAP"};
+
+static int checks = 1;
 static unsigned long state = 12345;
+
+/* One reseed from the clock, as the generator does before each room and each copy. */
+static void reseed(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    state ^= (unsigned long)now.tv_nsec;
+}
 
 static int random_room(void) {
     state = state * 1103515245UL + 12345UL;
     return (int)((state >> 16) % ROOMS);
 }
 
+static void clear_display(void) {
+    static const char clear[] = "\x1b[H\x1b[2J";
+    const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+        (void)!write(terminal, clear, sizeof clear - 1);
+        close(terminal);
+    } else if (isatty(STDOUT_FILENO)) {
+        (void)!write(STDOUT_FILENO, clear, sizeof clear - 1);
+    }
+}
+
+/* 1: a regular file stands under the name, 0: nothing does, -1: anything else. */
+static int look_at(const char *name, struct stat *status) {
+    if (fstatat(AT_FDCWD, name, status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    return S_ISREG(status->st_mode) ? 1 : -1;
+}
+
+/* Opens a game file, created when missing; without the checks a text file is emptied by the
+ * opening itself. */
+static int open_game_file(const char *name, int flags, int text) {
+    if (!checks) {
+        return open(name, flags | O_CREAT | (text ? O_TRUNC : 0) | O_CLOEXEC, 0666);
+    }
+    struct stat looked, opened;
+    const int found = look_at(name, &looked);
+    if (found == 0) {
+        return open(name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    }
+    if (found < 0) {
+        return -1;
+    }
+    const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino || (text && ftruncate(fd, 0) != 0)) {
+        return -1;
+    }
+    return fd;
+}
+
 static int write_text(const char *name, const char *text, size_t size) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open_game_file(name, O_WRONLY, 1);
     if (fd < 0 || write(fd, text, size) != (ssize_t)size) {
         return -1;
     }
@@ -34,7 +100,7 @@ static int write_text(const char *name, const char *text, size_t size) {
 }
 
 static int open_location(void) {
-    return open("LOCATION.DAT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return open_game_file("LOCATION.DAT", O_RDWR, 0);
 }
 
 /* One placing pass: every copy read from a room drawn at random and written back. */
@@ -45,6 +111,7 @@ static int place(int copies) {
         return -1;
     }
     for (int i = 0; i < copies; ++i) {
+        reseed();
         const off_t at = (off_t)random_room() * RECORD;
         if (pread(fd, record, RECORD, at) != RECORD) {
             return -1;
@@ -57,16 +124,78 @@ static int place(int copies) {
     return close(fd);
 }
 
+/* The checks at start-up: standard handles, the directory's lock, signals held off. */
+static int start_checks(sigset_t *operator_mask) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) {
+            return -1;
+        }
+    }
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0 || flock(directory, LOCK_EX) != 0) {
+        return -1;
+    }
+    sigset_t held;
+    sigfillset(&held);
+    sigdelset(&held, SIGCHLD);
+    return sigprocmask(SIG_BLOCK, &held, operator_mask);
+}
+
+/* Names that lead to no file yet are passed over: their openings make them. */
+static int four_different_files(void) {
+    struct stat seen[4];
+    int found[4];
+    for (int i = 0; i < 4; ++i) {
+        found[i] = look_at(GAME_FILES[i], &seen[i]);
+        if (found[i] < 0) {
+            return -1;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (found[i] && found[j] && seen[i].st_dev == seen[j].st_dev &&
+                seen[i].st_ino == seen[j].st_ino) {
+                return -1;
+            }
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fputs("usage: floor_run INTERPRETER\n", stderr);
+    if (argc == 3 && strcmp(argv[1], "--no-checks") == 0) {
+        checks = 0;
+    } else if (argc != 2) {
+        fputs("usage: floor_run [--no-checks] INTERPRETER\n", stderr);
         return 2;
     }
-    char *arguments[] = {argv[1], "/C", "DEL WISP*.DAT", NULL};
+    const char *interpreter = argv[argc - 1];
+    sigset_t operator_mask;
+    sigemptyset(&operator_mask);
+    if (checks && start_checks(&operator_mask) != 0) {
+        return 1;
+    }
+    /* Break checking off while the run works: the interpreter gets the operator's keys. */
+    struct sigaction ignoring = {.sa_handler = SIG_IGN};
+    sigaction(SIGINT, &ignoring, NULL);
+    sigaction(SIGQUIT, &ignoring, NULL);
+
+    clear_display();
+    char *arguments[] = {(char *)interpreter, "/C", "DEL WISP*.DAT", NULL};
+    posix_spawnattr_t attributes;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &operator_mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, argv[1], NULL, NULL, arguments, environ) != 0 ||
+    if (posix_spawn(&child, interpreter, NULL, &attributes, arguments, environ) != 0 ||
         waitpid(child, &status, 0) < 0) {
+        return 1;
+    }
+    if (checks && four_different_files() != 0) {
         return 1;
     }
 
@@ -87,6 +216,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (int room = 0; room < ROOMS; ++room) {
+        reseed();
         memcpy(record, "7R100000000000000000000000000000000", RECORD);
         if (pwrite(fd, record, RECORD, (off_t)room * RECORD) != RECORD) {
             return 1;
@@ -114,6 +244,9 @@ int main(int argc, char **argv) {
     }
     if (close(fd) != 0 || write_text("ASCI-MAP", map, used) != 0) {
         return 1;
+    }
+    if (checks) {
+        sigprocmask(SIG_SETMASK, &operator_mask, NULL);
     }
     return 0;
 }

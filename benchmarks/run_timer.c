@@ -1,9 +1,9 @@
-/* Times two programs against each other, interleaved: one run of the first, one of the
- * second, and so on, so that drift of a shared machine meets both alike. Each program runs
- * in its own directory with standard input, output and error on /dev/null. Prints the
- * median wall time per run of each, in microseconds, on one line.
+/* Times programs against each other, interleaved: one run of each in turn, and so on, so
+ * that drift of a shared machine meets all alike. Each program runs in its own directory
+ * with standard input, output and error on /dev/null. Prints the median wall time per run
+ * of each, in microseconds, on one line.
  *
- *   run_timer RUNS DIRECTORY_A PROGRAM_A [ARG...] -- DIRECTORY_B PROGRAM_B [ARG...]
+ *   run_timer RUNS DIRECTORY_A PROGRAM_A [ARG...] -- DIRECTORY_B PROGRAM_B [ARG...] [-- ...]
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -55,28 +55,44 @@ static double median(double *times, int runs) {
     return runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
 }
 
+enum { MOST_PROGRAMS = 8 };
+
 int main(int argc, char **argv) {
-    int split = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--") == 0) {
-            split = i;
-        }
-    }
     const int runs = argc > 1 ? atoi(argv[1]) : 0;
-    if (runs <= 0 || split < 4 || split + 2 >= argc) {
-        fputs("usage: run_timer RUNS DIR_A PROGRAM_A [ARG...] -- DIR_B PROGRAM_B [ARG...]\n",
+    struct program programs[MOST_PROGRAMS];
+    int count = 0;
+    /* Each program: its directory, then its name and arguments up to the next "--". */
+    for (int i = 2; i < argc && count < MOST_PROGRAMS; ++count) {
+        int end = i;
+        while (end < argc && strcmp(argv[end], "--") != 0) {
+            ++end;
+        }
+        if (end - i < 2) {
+            count = 0;
+            break;
+        }
+        argv[end < argc ? end : argc] = NULL;
+        programs[count] =
+            (struct program){argv[i], argv + i + 1, calloc((size_t)runs, sizeof(double))};
+        i = end + 1;
+    }
+    if (runs <= 0 || count < 2) {
+        fputs("usage: run_timer RUNS DIR_A PROGRAM_A [ARG...] -- DIR_B PROGRAM_B [ARG...] "
+              "[-- ...]\n",
               stderr);
         return 2;
     }
-    argv[split] = NULL;
-    struct program a = {argv[2], argv + 3, calloc((size_t)runs, sizeof(double))};
-    struct program b = {argv[split + 1], argv + split + 2, calloc((size_t)runs, sizeof(double))};
-    run_once(&a); /* warm the caches of both before anything counts */
-    run_once(&b);
-    for (int i = 0; i < runs; ++i) {
-        a.times[i] = run_once(&a);
-        b.times[i] = run_once(&b);
+    for (int p = 0; p < count; ++p) {
+        run_once(&programs[p]); /* warm the caches of all before anything counts */
     }
-    printf("%.0f %.0f\n", median(a.times, runs), median(b.times, runs));
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < count; ++p) {
+            programs[p].times[i] = run_once(&programs[p]);
+        }
+    }
+    for (int p = 0; p < count; ++p) {
+        printf(p == 0 ? "%.0f" : " %.0f", median(programs[p].times, runs));
+    }
+    putchar('\n');
     return 0;
 }

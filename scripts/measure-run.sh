@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Measures newgame against the floor of its work, on this machine, in one go:
-#  - a whole run of newgame against benchmarks/floor_run.c, a plain C program that starts
-#    the same interpreter with the same command and does the same file work with the same
-#    discipline;
+#  - a whole run of newgame against benchmarks/floor_run.c, a plain C program that does the
+#    job and no more: it clears the display, starts the same interpreter with the same
+#    command, reads the clock at every reseed, and does the same file work with the same
+#    discipline, the checks that a game directory shared with the players asks for
+#    included; and against the same floor without those checks (floor_run --no-checks);
 #  - starting newgame-command /C "DEL WISP*.DAT" alone against benchmarks/empty.c, a C
 #    program that does nothing.
 # Runs are interleaved (benchmarks/run_timer.c: one of each in turn, median per run). Prints
 # wall time, system calls (strace -f -c, children included) and peak memory (maximum
-# resident set, GNU time) of each pair, and the ratios.
+# resident set, GNU time) of each, and the ratios.
 #
 #   scripts/measure-run.sh [build-directory] [runs]   (default: build/release 1000)
 #
@@ -34,19 +36,21 @@ for name in floor_run empty run_timer; do
 done
 floor=$scratch/programs/floor_run
 empty=$scratch/programs/empty
-mkdir "$scratch/newgame" "$scratch/floor" "$scratch/interpreter" "$scratch/empty"
+mkdir "$scratch/newgame" "$scratch/floor" "$scratch/plain" "$scratch/interpreter" "$scratch/empty"
 
 # Each directory holds a game from here on, as it does in use. Neither program's status
 # matters: the interpreter's delete finds nothing and says so with a failing status.
 (cd "$scratch/newgame" && "$newgame" >/dev/null 2>&1 || true)
 (cd "$scratch/floor" && "$floor" "$interpreter" >/dev/null 2>&1 || true)
-for what in newgame floor; do
+(cd "$scratch/plain" && "$floor" --no-checks "$interpreter" >/dev/null 2>&1 || true)
+for what in newgame floor plain; do
     [ "$(stat -c %s "$scratch/$what/LOCATION.DAT" 2>/dev/null)" = 4752 ] ||
         { echo "$what did not complete a run" >&2; exit 1; }
 done
 
-read -r wall_newgame wall_floor < <("$scratch/programs/run_timer" "$runs" \
-    "$scratch/newgame" "$newgame" -- "$scratch/floor" "$floor" "$interpreter")
+read -r wall_newgame wall_floor wall_plain < <("$scratch/programs/run_timer" "$runs" \
+    "$scratch/newgame" "$newgame" -- "$scratch/floor" "$floor" "$interpreter" \
+    -- "$scratch/plain" "$floor" --no-checks "$interpreter")
 read -r wall_interpreter wall_empty < <("$scratch/programs/run_timer" "$runs" \
     "$scratch/interpreter" "$interpreter" /C "DEL WISP*.DAT" -- "$scratch/empty" "$empty")
 
@@ -72,8 +76,15 @@ echo "runs:     $runs of each, interleaved, median, in $(df -T "$scratch" | awk 
 echo
 printf '%-24s %10s %10s %8s\n' "whole run" newgame floor ratio
 row "wall time per run, us" "$wall_newgame" "$wall_floor"
-row "system calls" "$(syscalls newgame "$newgame")" "$(syscalls floor "$floor" "$interpreter")"
-row "peak memory, KiB" "$(peak_kib newgame "$newgame")" "$(peak_kib floor "$floor" "$interpreter")"
+calls_newgame=$(syscalls newgame "$newgame")
+row "system calls" "$calls_newgame" "$(syscalls floor "$floor" "$interpreter")"
+peak_newgame=$(peak_kib newgame "$newgame")
+row "peak memory, KiB" "$peak_newgame" "$(peak_kib floor "$floor" "$interpreter")"
+echo
+printf '%-24s %10s %10s %8s\n' "floor without checks" newgame floor ratio
+row "wall time per run, us" "$wall_newgame" "$wall_plain"
+row "system calls" "$calls_newgame" "$(syscalls plain "$floor" --no-checks "$interpreter")"
+row "peak memory, KiB" "$peak_newgame" "$(peak_kib plain "$floor" --no-checks "$interpreter")"
 echo
 printf '%-24s %10s %10s %8s\n' "interpreter start" command "empty C" ratio
 row "wall time per run, us" "$wall_interpreter" "$wall_empty"
