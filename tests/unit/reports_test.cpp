@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace newgame {
 namespace {
@@ -30,7 +31,9 @@ TEST(NumberPrintText, SignPositionDigitsAndATrailingBlank) {
     EXPECT_EQ(number_print_text(144), " 144 ");
     EXPECT_EQ(number_print_text(0), " 0 ");
     EXPECT_EQ(number_print_text(-5), "-5 ");
-    EXPECT_EQ(number_print_text(std::numeric_limits<long>::min()), "-9223372036854775808 ");
+    // The most negative number has no positive counterpart; long is 32 bits on Windows.
+    EXPECT_EQ(number_print_text(std::numeric_limits<long>::min()),
+              std::to_string(std::numeric_limits<long>::min()) + " ");
 }
 
 struct MapCase {
