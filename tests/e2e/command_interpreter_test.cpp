@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -63,6 +64,26 @@ TEST(CommandInterpreter, RunDeletesOnlyTheOldGamesWispFiles) {
     for (const std::string& name : WORLD_FILES) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
+}
+
+// A directory of many entries takes the interpreter several reads to list: every WISP file
+// goes, wherever it falls in the listing, and every other file stays.
+TEST(CommandInterpreter, LargeDirectoryIsListedToTheEnd) {
+    ScratchDirectory dir;
+    constexpr int PAIRS = 1500; // some 100 KB of directory entries
+    for (int i = 0; i < PAIRS; ++i) {
+        write_file(dir / ("WISP" + std::to_string(i) + ".DAT"), "old game");
+        write_file(dir / ("KEEP" + std::to_string(i) + ".DAT"), "keep");
+    }
+    const ProgramRun run = run_newgame({.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    std::vector<std::string> expected = WORLD_FILES;
+    for (int i = 0; i < PAIRS; ++i) {
+        expected.push_back("KEEP" + std::to_string(i) + ".DAT");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directory_listing(dir.path()), expected);
 }
 
 TEST(CommandInterpreter, NothingToDeleteIsShownAndTheRunGoesOn) {
