@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace newgame::testing {
 namespace {
@@ -63,6 +64,27 @@ TEST(CommandInterpreter, RunDeletesOnlyTheOldGamesWispFiles) {
     EXPECT_EQ(read_file(dir / "sub" / "target"), "the link's target");
     for (const std::string& name : WORLD_FILES) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
+// However newgame is started, it finds the interpreter beside itself: by its absolute path,
+// by a path relative to the game directory (as the README's first command does), and
+// through a link in another directory, which leads to it.
+TEST(CommandInterpreter, ProgramStartedByAnyPathFindsItsInterpreter) {
+    ScratchDirectory game;
+    ScratchDirectory links;
+    const fs::path link = links / "newgame";
+    fs::create_symlink(newgame_program(), link);
+    const std::vector<std::pair<std::string, fs::path>> starts = {
+        {"absolute path", newgame_program()},
+        {"relative path", fs::relative(newgame_program(), game.path())},
+        {"link elsewhere", link},
+    };
+    for (const auto& [how, program] : starts) {
+        write_file(game / "WISP1.DAT", "old game");
+        const ProgramRun run = run_newgame({.directory = game.path(), .program = program});
+        EXPECT_EQ(run.exit_status, 0) << how << ": " << run.output;
+        EXPECT_FALSE(fs::exists(game / "WISP1.DAT")) << how;
     }
 }
 

@@ -1,6 +1,6 @@
-// Where newgame cannot see its own executable (no /proc), it starts the interpreter at the
-// path it was configured to be installed at. The test masks /proc and puts the built
-// interpreter at that path in a mount namespace of its own, left again at the end, so
+// Where newgame cannot see its own executable (started through a link, no /proc), it starts
+// the interpreter at the path it was configured to be installed at. The test masks /proc and puts
+// the built interpreter at that path in a mount namespace of its own, left again at the end, so
 // nothing outside ever sees either.
 #include "failure_report.hpp"
 #include "program_run.hpp"
@@ -91,9 +91,23 @@ TEST(InterpreterWithoutProc, InterpreterIsStartedFromItsInstalledPath) {
     ASSERT_EQ(mount("none", "/proc", "tmpfs", MS_RDONLY, "size=4k"), 0) << std::strerror(errno);
     ASSERT_FALSE(fs::exists("/proc/self/exe"));
 
-    // The interpreter beside the built newgame is there too, but cannot be found now.
+    // Started by its own path, newgame finds the interpreter beside itself all the same.
+    fs::remove(INSTALLED_INTERPRETER);
     write_file(game / "WISP1.DAT", "old game");
-    const ProgramRun run = run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
+    const ProgramRun own_path =
+        run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
+    EXPECT_EQ(own_path.exit_status, 0) << own_path.output;
+    EXPECT_FALSE(fs::exists(game / "WISP1.DAT"));
+
+    // Started through a link, it cannot tell where it is: the interpreter beside the built
+    // newgame is there too, but the one at the installed path is started.
+    const ScratchDirectory links;
+    const fs::path link = links / "newgame";
+    fs::create_symlink(newgame_program(), link);
+    fs::copy_file(newgame_command_program(), INSTALLED_INTERPRETER);
+    write_file(game / "WISP1.DAT", "old game");
+    const ProgramRun run =
+        run_newgame({.directory = game.path(), .frozen_time = std::nullopt, .program = link});
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_FALSE(fs::exists(game / "WISP1.DAT"));
     EXPECT_TRUE(fs::exists(game / "ASCI-MAP"));
@@ -101,7 +115,8 @@ TEST(InterpreterWithoutProc, InterpreterIsStartedFromItsInstalledPath) {
     // Nothing at the installed path: the run stops at the delete.
     fs::remove(INSTALLED_INTERPRETER);
     write_file(game / "WISP1.DAT", "old game");
-    const ProgramRun without = run_newgame({.directory = game.path(), .frozen_time = std::nullopt});
+    const ProgramRun without =
+        run_newgame({.directory = game.path(), .frozen_time = std::nullopt, .program = link});
     expect_failure(without, FailureCode::illegal_function_call, "run_new_game.cpp", "");
     EXPECT_TRUE(fs::exists(game / "WISP1.DAT"));
 }
