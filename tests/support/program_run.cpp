@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +83,29 @@ void remove_clock_segments(pid_t pid) {
     sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
+// Under a launcher (Wine), the processes it starts for the program load libfaketime too,
+// and their segments are named for process ids unknown here. Once such a process has ended,
+// nothing can use its segments any more: they are swept up after each run, so that they
+// neither fill /dev/shm nor meet a later process that gets the same id.
+void sweep_ended_clock_segments() {
+    constexpr std::string_view PREFIX = "faketime_shm_";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(PREFIX, 0) != 0) {
+            continue;
+        }
+        const std::string id = name.substr(PREFIX.size());
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(id));
+        if (kill(pid, 0) != 0 && errno == ESRCH) {
+            remove_clock_segments(pid);
+        }
+    }
+}
+
 } // namespace
 
 int spawn(const std::vector<std::string>& argv_words, const std::function<void()>& in_child) {
@@ -116,6 +142,9 @@ int wait_for(int pid) {
         if (errno != EINTR) {
             throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
         }
+    }
+    if (runs_under_launcher()) {
+        sweep_ended_clock_segments();
     }
     return status;
 }
