@@ -2,24 +2,27 @@
 // It carries out "/C command" in the current directory; the one command it knows is DEL
 // (or ERASE) with an 8.3 wildcard pattern. Its messages go to standard output for the
 // operator; newgame never reads them.
+//
+// It is started once in every run, so it is built without the C++ runtime, whose start-up
+// (an emergency pool for exceptions, and the heap set up for it) cost more than all the
+// interpreter's own work: no std::string or container, nothing that can throw.
 #include "platform/command/directory.hpp"
 #include "platform/command/dos_pattern.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
 using newgame::command::dos_capital;
 using newgame::command::dos_pattern_fields;
-using newgame::command::dos_pattern_matches;
 using newgame::command::DosNameFields;
+using newgame::command::Listing;
+using newgame::command::NameList;
 
 constexpr int COMMAND_DONE = 0;
 constexpr int COMMAND_FAILED = 1;
@@ -28,25 +31,31 @@ constexpr int USAGE_ERROR = 2;
 // Room for the longest message: "Access denied - " with a name of 255 bytes, and CR LF.
 constexpr std::size_t MESSAGE_BYTES = 320;
 
-// One write for each message, straight to standard output: a stream would look at the
-// output first and set up a buffer, which the few messages do not need.
-void say(std::string_view line) {
-    std::array<char, MESSAGE_BYTES> message{};
-    const std::size_t size = std::min(line.size(), message.size() - 2);
-    std::copy_n(line.data(), size, message.data());
-    message[size] = '\r';
-    message[size + 1] = '\n';
-    std::string_view left(message.data(), size + 2);
-    while (!left.empty()) {
-        const ssize_t put = write(STDOUT_FILENO, left.data(), left.size());
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put <= 0) {
             return; // nowhere left to write to
         }
-        left.remove_prefix(static_cast<std::size_t>(put));
+        bytes.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+// One write for each message, straight to standard output: the few messages need no
+// stream.
+void say(std::string_view line, std::string_view name = {}) {
+    std::array<char, MESSAGE_BYTES> message{};
+    const std::size_t line_size = std::min(line.size(), message.size() - 2);
+    std::copy_n(line.data(), line_size, message.data());
+    const std::size_t name_size = std::min(name.size(), message.size() - 2 - line_size);
+    std::copy_n(name.data(), name_size, message.data() + line_size);
+    const std::size_t size = line_size + name_size;
+    message[size] = '\r';
+    message[size + 1] = '\n';
+    write_all(STDOUT_FILENO, {message.data(), size + 2});
 }
 
 bool is_blank(char c) {
@@ -59,9 +68,8 @@ struct Words {
     std::size_t count = 0;
 };
 
-// The command text split at blanks.
-Words words_of(std::string_view text) {
-    Words words;
+// Adds the words of one piece of the command text, split at blanks.
+void add_words_of(std::string_view text, Words& words) {
     std::size_t at = 0;
     while (at < text.size()) {
         while (at < text.size() && is_blank(text[at])) {
@@ -73,12 +81,11 @@ Words words_of(std::string_view text) {
         }
         if (at > start) {
             if (words.count < words.first.size()) {
-                words.first[words.count] = text.substr(start, at - start);
+                words.first[words.count] = std::string_view(text.data() + start, at - start);
             }
             ++words.count;
         }
     }
-    return words;
 }
 
 bool same_without_case(std::string_view a, std::string_view b) {
@@ -91,6 +98,20 @@ bool same_without_case(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+int delete_all(const NameList& doomed) {
+    int outcome = COMMAND_DONE;
+    for (std::size_t at = 0; at < doomed.used;) {
+        const char* name = doomed.bytes + at;
+        const std::string_view shown = name;
+        at += shown.size() + 1;
+        if (!newgame::command::delete_entry(name)) {
+            say("Access denied - ", shown);
+            outcome = COMMAND_FAILED;
+        }
+    }
+    return outcome;
 }
 
 int delete_matching(std::string_view pattern_text) {
@@ -106,28 +127,29 @@ int delete_matching(std::string_view pattern_text) {
     }
 
     // Names are gathered first, so that deleting does not disturb the directory walk.
-    const std::optional<std::vector<std::string>> doomed =
-        newgame::command::deletable_matches(*pattern);
-    if (!doomed) {
+    NameList doomed;
+    const Listing listed = newgame::command::collect_deletable_matches(*pattern, doomed);
+    int outcome = COMMAND_FAILED;
+    if (listed == Listing::unreadable) {
         say("Access denied");
-        return COMMAND_FAILED;
-    }
-    if (doomed->empty()) {
+    } else if (listed == Listing::out_of_memory) {
+        say("Insufficient memory");
+    } else if (doomed.count == 0) {
         say("File not found");
-        return COMMAND_FAILED;
+    } else {
+        outcome = delete_all(doomed);
     }
-    int outcome = COMMAND_DONE;
-    for (const std::string& name : *doomed) {
-        if (!newgame::command::delete_entry(name)) {
-            say("Access denied - " + name);
-            outcome = COMMAND_FAILED;
-        }
-    }
+    newgame::command::release_names(doomed);
     return outcome;
 }
 
-int carry_out(std::string_view command_text) {
-    const Words words = words_of(command_text);
+// The command is normally one argument; several count as one command line, joined by
+// blanks.
+int carry_out(const char* const* pieces, int piece_count) {
+    Words words;
+    for (int i = 0; i < piece_count; ++i) {
+        add_words_of(pieces[i], words);
+    }
     if (words.count == 0) {
         return COMMAND_DONE;
     }
@@ -150,16 +172,8 @@ int carry_out(std::string_view command_text) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || !same_without_case(argv[1], "/C")) {
-        std::fputs("usage: newgame-command /C command\n", stderr);
+        write_all(STDERR_FILENO, "usage: newgame-command /C command\n");
         return USAGE_ERROR;
     }
-    // The command is normally one argument; several are joined as one command line.
-    std::string command_text;
-    for (int i = 2; i < argc; ++i) {
-        if (i > 2) {
-            command_text += ' ';
-        }
-        command_text += argv[i];
-    }
-    return carry_out(command_text);
+    return carry_out(argv + 2, argc - 2);
 }

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@ namespace {
 
 // Room for the entries of a game directory in one read; a larger one takes several.
 constexpr std::size_t LISTING_BYTES = std::size_t{32} * 1024;
+constexpr std::size_t FIRST_NAMES_BYTES = 256;
 
 bool is_deletable(int directory_fd, const dirent64& entry) {
     if (entry.d_type == DT_REG || entry.d_type == DT_LNK) {
@@ -29,10 +33,29 @@ bool is_deletable(int directory_fd, const dirent64& entry) {
     return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
 }
 
-// Reads the directory with getdents64 into a buffer of its own: opendir would allocate one,
-// and that first allocation set up the whole heap of a delete that otherwise needs none.
-bool collect_matches(int directory_fd, const DosNameFields& pattern,
-                     std::vector<std::string>& matches) {
+bool add_name(NameList& names, std::string_view name) {
+    const std::size_t needed = names.used + name.size() + 1;
+    if (needed > names.capacity) {
+        std::size_t capacity = names.capacity == 0 ? FIRST_NAMES_BYTES : names.capacity;
+        while (capacity < needed) {
+            capacity *= 2;
+        }
+        void* grown = std::realloc(names.bytes, capacity);
+        if (grown == nullptr) {
+            return false;
+        }
+        names.bytes = static_cast<char*>(grown);
+        names.capacity = capacity;
+    }
+    std::memcpy(names.bytes + names.used, name.data(), name.size());
+    names.bytes[names.used + name.size()] = '\0';
+    names.used = needed;
+    ++names.count;
+    return true;
+}
+
+// Reads the directory with getdents64 into a buffer of its own: opendir would allocate one.
+Listing collect_from(int directory_fd, const DosNameFields& pattern, NameList& matches) {
     alignas(dirent64) std::array<char, LISTING_BYTES> listing;
     for (;;) {
         const ssize_t got = getdents64(directory_fd, listing.data(), listing.size());
@@ -41,10 +64,10 @@ bool collect_matches(int directory_fd, const DosNameFields& pattern,
         }
         // A directory removed while it was the current one reads as ENOENT: it is empty.
         if (got == 0 || (got < 0 && errno == ENOENT)) {
-            return true;
+            return Listing::complete;
         }
         if (got < 0) {
-            return false;
+            return Listing::unreadable;
         }
         for (ssize_t at = 0; at < got;) {
             // The system lays the records out aligned for dirent64, one after another.
@@ -54,8 +77,9 @@ bool collect_matches(int directory_fd, const DosNameFields& pattern,
             if (name == "." || name == "..") {
                 continue;
             }
-            if (dos_pattern_matches(pattern, name) && is_deletable(directory_fd, entry)) {
-                matches.emplace_back(name);
+            if (dos_pattern_matches(pattern, name) && is_deletable(directory_fd, entry) &&
+                !add_name(matches, name)) {
+                return Listing::out_of_memory;
             }
         }
     }
@@ -63,27 +87,28 @@ bool collect_matches(int directory_fd, const DosNameFields& pattern,
 
 } // namespace
 
-std::optional<std::vector<std::string>> deletable_matches(const DosNameFields& pattern) {
+Listing collect_deletable_matches(const DosNameFields& pattern, NameList& matches) {
     int directory_fd = -1;
     do {
         directory_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (directory_fd < 0 && errno == EINTR);
     if (directory_fd < 0) {
-        return std::nullopt;
+        return Listing::unreadable;
     }
-    std::vector<std::string> matches;
-    const bool complete = collect_matches(directory_fd, pattern, matches);
+    const Listing listed = collect_from(directory_fd, pattern, matches);
     close(directory_fd);
-    if (!complete) {
-        return std::nullopt;
-    }
-    return matches;
+    return listed;
+}
+
+void release_names(NameList& names) {
+    std::free(names.bytes);
+    names = NameList{};
 }
 
 // unlink, never a remove that could take a directory: one that took the name since the
 // listing stays.
-bool delete_entry(const std::string& name) {
-    return unlink(name.c_str()) == 0 || errno == ENOENT;
+bool delete_entry(const char* name) {
+    return unlink(name) == 0 || errno == ENOENT;
 }
 
 } // namespace newgame::command

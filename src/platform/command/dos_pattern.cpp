@@ -44,10 +44,14 @@ bool fill_field(std::string_view part, char* field, std::size_t width, bool wild
 }
 
 std::optional<DosNameFields> fields_of(std::string_view text, bool wildcards) {
+    // Views made by hand, not by substr: the interpreter is built without the C++ runtime,
+    // and substr can throw.
     const std::size_t dot = text.find('.');
-    const std::string_view name = text.substr(0, dot);
     const bool has_extension = dot != std::string_view::npos;
-    const std::string_view extension = has_extension ? text.substr(dot + 1) : std::string_view{};
+    const std::string_view name(text.data(), has_extension ? dot : text.size());
+    const std::string_view extension =
+        has_extension ? std::string_view(text.data() + dot + 1, text.size() - dot - 1)
+                      : std::string_view{};
     if (name.empty() || (has_extension && extension.empty())) {
         return std::nullopt;
     }
