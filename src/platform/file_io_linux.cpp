@@ -150,13 +150,13 @@ FileIdentity identity_of(const struct stat& status) {
 // The result of an opening: the descriptor with the identity of what it opened, or, when that
 // cannot be had, the error (and the descriptor closed).
 FileResult opened_file(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const FileError error = file_error_from_native(errno);
+    FileIdentity identity;
+    if (const FileError error = identify_open_file(NativeFile{fd}, identity);
+        error != FileError::none) {
         close_quietly(fd);
         return FileResult{error, {}, 0, {}};
     }
-    return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
+    return FileResult{FileError::none, NativeFile{fd}, 0, identity};
 }
 
 // Opens the regular file the name leads to with the access flags, creating it when
