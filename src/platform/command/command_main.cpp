@@ -44,6 +44,12 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
+// A name is whatever a player gave it: on the operator's terminal, a byte that is not a
+// printable ASCII character could start a control sequence, so it is shown as '?'.
+char shown_name_character(char c) {
+    return c >= 0x20 && c <= 0x7E ? c : '?';
+}
+
 // One write for each message, straight to standard output: the few messages need no
 // stream.
 void say(std::string_view line, std::string_view name = {}) {
@@ -51,7 +57,8 @@ void say(std::string_view line, std::string_view name = {}) {
     const std::size_t line_size = std::min(line.size(), message.size() - 2);
     std::copy_n(line.data(), line_size, message.data());
     const std::size_t name_size = std::min(name.size(), message.size() - 2 - line_size);
-    std::copy_n(name.data(), name_size, message.data() + line_size);
+    std::transform(name.data(), name.data() + name_size, message.data() + line_size,
+                   shown_name_character);
     const std::size_t size = line_size + name_size;
     message[size] = '\r';
     message[size + 1] = '\n';

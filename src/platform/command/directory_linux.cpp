@@ -18,6 +18,10 @@ namespace {
 constexpr std::size_t LISTING_BYTES = std::size_t{32} * 1024;
 constexpr std::size_t FIRST_NAMES_BYTES = 256;
 
+// In static storage, not on the stack: the interpreter must also run where the operator's
+// stack limit is small (a few pages), and one listing is read at a time.
+alignas(dirent64) std::array<char, LISTING_BYTES> listing;
+
 bool is_deletable(int directory_fd, const dirent64& entry) {
     if (entry.d_type == DT_REG || entry.d_type == DT_LNK) {
         return true;
@@ -56,7 +60,6 @@ bool add_name(NameList& names, std::string_view name) {
 
 // Reads the directory with getdents64 into a buffer of its own: opendir would allocate one.
 Listing collect_from(int directory_fd, const DosNameFields& pattern, NameList& matches) {
-    alignas(dirent64) std::array<char, LISTING_BYTES> listing;
     for (;;) {
         const ssize_t got = getdents64(directory_fd, listing.data(), listing.size());
         if (got < 0 && errno == EINTR) {

@@ -7,6 +7,8 @@ namespace {
 constexpr std::string_view DOS_NAME_PUNCTUATION = "!#$%&'()-@^_`{}~";
 
 // Bytes 0x80 to 0xFF are letters of the code page to DOS; only A-Z and a-z fold in case.
+// They stay name characters, so that a delete leaves no file the pattern takes, whatever
+// bytes its name has; the interpreter never shows them raw.
 bool is_dos_name_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            static_cast<unsigned char>(c) >= 0x80 ||
