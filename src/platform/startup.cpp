@@ -18,9 +18,15 @@ void stop_for_lack_of_string_space() {
 
 } // namespace
 
+// The console flags come before the turn: a run refused its turn stops with the full report,
+// and at a console waits for its key like any other failed run.
 void start_up() {
     prepare_platform();
     found_console_flags = read_console_flags();
+    if (take_runs_turn() == RunsTurn::refused) {
+        fail_run(FailureCode::permission_denied, std::source_location::current());
+    }
+    hold_off_signals();
     std::set_new_handler(stop_for_lack_of_string_space);
 }
 

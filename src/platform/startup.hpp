@@ -3,13 +3,35 @@
 
 #include "platform/console.hpp"
 
+#include <cstdint>
+
 namespace newgame {
 
+// How long a run waits for another run of the same operator to finish its files. A run takes
+// milliseconds; one that holds its turn far longer is stopped or stuck, and this one stops
+// with "Permission denied" rather than wait without end.
+constexpr unsigned RUNS_TURN_WAIT_SECONDS = 10;
+
+enum class RunsTurn : std::uint8_t {
+    taken,        // this run's files are its own until release_platform
+    unserialised, // no place for the turn on this system: the run goes on alone
+    refused,      // another run held the turn for the whole wait
+};
+
+// Start-up, in this order: the platform prepared, the console flags found out, the runs'
+// turn taken (or the run stopped), then the signals that would end the run held off.
 void start_up();
-// Platform part: takes over what the platform needs for the run (first step of start_up).
+// Platform part: takes over what the platform needs for the run before anything else
+// (standard handles that were closed are filled).
 void prepare_platform();
-// Platform part: gives back what prepare_platform took over, once the run's files are closed
-// and before anything waits (the key wait), so that another run may go on meanwhile.
+// Platform part: waits for the turn among the operator's runs, so that two runs never
+// write one game at once. Touches nothing of the game.
+RunsTurn take_runs_turn();
+// Platform part: from here on, what would end the program waits until the files are whole.
+void hold_off_signals();
+// Platform part: gives back what start-up took over, as far as it got, once the run's files
+// are closed and before anything waits (the key wait), so that another run may go on
+// meanwhile.
 void release_platform();
 // The console flags found out at start-up.
 const ConsoleFlags& console_flags();

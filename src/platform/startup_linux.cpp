@@ -1,9 +1,9 @@
+#include "platform/runs_lock_linux.hpp"
 #include "platform/signals_linux.hpp"
 #include "platform/startup.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace newgame {
@@ -11,7 +11,7 @@ namespace newgame {
 namespace {
 
 StartUpSignals signals_at_start;
-int directory_lock = -1;
+bool signals_held_off = false;
 
 // A standard handle that was closed gets /dev/null, so that no game file can become standard
 // output and receive console text. Without /dev/null any descriptor that refuses writing will
@@ -30,27 +30,6 @@ void fill_closed_standard_handles() {
             ::dup2(filler, handle);
             ::close(filler);
         }
-    }
-}
-
-// Runs in one game directory take turns: an advisory lock on the directory itself, which
-// the game never sees and which leaves no file behind. A second run waits here, before it
-// has touched anything, and can still be interrupted while it waits. A directory that cannot
-// be opened for reading (searchable, not listable) is worked in without the lock, as before:
-// the lock only guards against the operator's own second run.
-void lock_game_directory() {
-    directory_lock = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory_lock < 0) {
-        return;
-    }
-    while (::flock(directory_lock, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-void unlock_game_directory() {
-    if (directory_lock >= 0) {
-        ::close(directory_lock); // closing the only descriptor drops the lock
-        directory_lock = -1;
     }
 }
 
@@ -83,24 +62,35 @@ const StartUpSignals& start_up_signals() {
 }
 
 // Linux has no version to check and no shared memory pool to claim, and device
-// failures already come back as errors. Break checking off is SIGINT and SIGQUIT ignored;
-// a file size limit makes writes fail instead of sending SIGXFSZ; other signals that would end
-// the program wait until its files are whole.
+// failures already come back as errors.
 void prepare_platform() {
     fill_closed_standard_handles();
-    lock_game_directory();
+}
+
+RunsTurn take_runs_turn() {
+    return take_runs_lock(RUNS_TURN_WAIT_SECONDS);
+}
+
+// Break checking off is SIGINT and SIGQUIT ignored; a file size limit makes writes fail
+// instead of sending SIGXFSZ; other signals that would end the program wait until its files
+// are whole.
+void hold_off_signals() {
     sigemptyset(&signals_at_start.made_ignored);
     fill_held_off(signals_at_start.held_off);
     sigprocmask(SIG_BLOCK, &signals_at_start.held_off, &signals_at_start.operator_mask);
     for (const int ignored : {SIGINT, SIGQUIT, SIGXFSZ}) {
         ignore_while_running(ignored);
     }
+    signals_held_off = true;
 }
 
 // The files are whole: the next run may start, and signals are as the operator had them, so
-// that one held off acts now.
+// that one held off acts now. A run stopped before it held signals off leaves them alone.
 void release_platform() {
-    unlock_game_directory();
+    give_up_runs_lock();
+    if (!signals_held_off) {
+        return;
+    }
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
@@ -109,6 +99,7 @@ void release_platform() {
             sigaction(ignored, &by_default, nullptr);
         }
     }
+    signals_held_off = false;
     sigprocmask(SIG_SETMASK, &signals_at_start.operator_mask, nullptr);
 }
 

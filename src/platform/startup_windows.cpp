@@ -51,18 +51,18 @@ void fill_missing_standard_handles() {
 // directory that cannot be looked at is worked in without a turn, as before: the turn only
 // guards against the operator's own second run. A second run waits before it has touched
 // anything, and Ctrl+C still ends it while it waits.
-void lock_game_directory() {
+bool lock_game_directory() {
     const HANDLE directory = CreateFileW(
         L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (directory == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(directory, &information) != 0;
     CloseHandle(directory);
     if (!known) {
-        return;
+        return false;
     }
     wchar_t name[64];
     std::swprintf(name, sizeof name / sizeof name[0], L"Local\\newgame-%08lX-%08lX%08lX",
@@ -70,13 +70,15 @@ void lock_game_directory() {
                   information.nFileIndexLow);
     directory_lock = CreateMutexW(nullptr, FALSE, name);
     if (directory_lock == nullptr) {
-        return;
+        return false;
     }
     const DWORD waited = WaitForSingleObject(directory_lock, INFINITE);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(directory_lock);
         directory_lock = nullptr;
+        return false;
     }
+    return true;
 }
 
 void unlock_game_directory() {
@@ -109,7 +111,13 @@ BOOL WINAPI hold_off_ending(DWORD event) {
 void prepare_platform() {
     fill_missing_standard_handles();
     saved_error_mode = SetErrorMode(run_error_mode());
-    lock_game_directory();
+}
+
+RunsTurn take_runs_turn() {
+    return lock_game_directory() ? RunsTurn::taken : RunsTurn::unserialised;
+}
+
+void hold_off_signals() {
     files_whole = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(hold_off_ending, TRUE);
 }
