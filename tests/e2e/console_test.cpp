@@ -1,5 +1,6 @@
 // newgame at a real terminal: a tmux pane, driven with send-keys and read with capture-pane.
 #include "failure_report.hpp"
+#include "mounts.hpp"
 #include "program_run.hpp"
 #include "tmux_pane.hpp"
 
@@ -299,6 +300,37 @@ TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
     EXPECT_FALSE(pane.shows_text("EXIT="));
     pane.send_keys("q");
     ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
+}
+
+// A run that another run of the operator's holds up for the whole wait stops before step 1:
+// the screen is not cleared, and the report is the full one, with the key wait.
+TEST_F(Console, RunRefusedItsTurnReportsAndWaitsForAKey) {
+    const PrivateRunFolder run_folder;
+    if (!run_folder.mounted()) {
+        GTEST_SKIP() << run_folder.why_not();
+    }
+    write_file("/run/newgame.lock", "");
+    // The pane's shell holds the turn; newgame opens the lock file afresh and must wait.
+    TmuxPane pane = pane_running(
+        dir_, pane_script("exec 9</run/newgame.lock && flock -x 9 && " + newgame_with("", "")));
+    ASSERT_TRUE(pane.started());
+    go(dir_);
+    ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();
+    const std::vector<std::string> shown = pane.lines();
+    ASSERT_GE(shown.size(), 5U) << pane.dump();
+    EXPECT_EQ(shown[shown.size() - 5], "READY") << pane.dump(); // not cleared
+    EXPECT_EQ(shown[shown.size() - 4], "");
+    expect_failure(ProgramRun{.exit_status = static_cast<int>(C::permission_denied),
+                              .output = "\r\n" + shown[shown.size() - 3] + "\r\n",
+                              .errors = ""},
+                   C::permission_denied, "startup.cpp", "");
+    EXPECT_EQ(shown[shown.size() - 2], "");
+    // A key during the pause is rightly dropped: pressed until the wait takes one.
+    const std::string exit_line = "EXIT=" + std::to_string(static_cast<int>(C::permission_denied));
+    pane.press_until_showing("q", exit_line);
+    ASSERT_TRUE(pane.shows_line(exit_line)) << pane.dump();
+    EXPECT_TRUE(pane.shows_line("TERMINAL SAME")) << pane.dump();
+    EXPECT_EQ(read_file(dir_ / "WISP1.DAT"), "old game");
 }
 
 } // namespace

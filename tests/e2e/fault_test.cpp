@@ -342,7 +342,7 @@ TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
 TEST(TooManyFiles, OneHandleLeftTheMapCannotOpenTheWorld) {
     ScratchDirectory dir;
     write_old_game(dir.path());
-    // One handle holds the lock on the game directory for the whole run, one is left. The
+    // One handle holds the runs' lock for the whole run, one is left. The
     // location file meets the missing handle as an access error.
     expect_failure(run_newgame(with_spare_handles(dir.path(), 2)), C::path_file_access_error,
                    "map_report.cpp", "");

@@ -3,6 +3,7 @@
 // in time; each checks the report, the exit status and every file's bytes.
 #include "failure_report.hpp"
 #include "game_files.hpp"
+#include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
 
@@ -10,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -362,17 +366,237 @@ TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
     }
 }
 
-TEST(ConcurrentRuns, GameDirectoryIsTakenForTheWholeRunAndFreedAtItsEnd) {
+// A process that holds a lock on `target` (opened for reading) until the object goes; it is
+// one process, so that killing it gives the lock up.
+class LockHolder {
+  public:
+    LockHolder(const fs::path& target, const std::vector<std::string>& as_user = {}) {
+        std::vector<std::string> words = as_user;
+        words.insert(words.end(), {"sh", "-c", "exec 9<\"$0\" && flock -x 9 && exec sleep 1000",
+                                   target.string()});
+        pid_ = spawn(words, [] {});
+        const std::vector<std::string> try_it = {"flock", "-n", target.string(), "true"};
+        for (int tries = 0; tries < 6000 && !held_; ++tries) {
+            held_ = run_command(try_it) != 0;
+            if (!held_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    ~LockHolder() {
+        kill(pid_, SIGKILL);
+        wait_for(pid_);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int pid_ = -1;
+    bool held_ = false;
+};
+
+const fs::path ROOTS_RUNS_LOCK = "/run/newgame.lock";
+
+TEST(RunsTurn, TakenInAPlaceOfRootsForTheWholeRunAndFreedAtItsEnd) {
     if (run_command({"flock", "-V"}) != 0) {
         GTEST_SKIP() << "flock(1) is not installed";
     }
+    const PrivateRunFolder run_folder;
+    if (!run_folder.mounted()) {
+        GTEST_SKIP() << run_folder.why_not();
+    }
+    ScratchDirectory tools;
     ScratchDirectory dir;
-    const std::string comspec =
-        interpreter_script(dir.path(), "flock -n . true && echo free || echo taken\n");
+    const std::string comspec = interpreter_script(
+        tools.path(), "flock -n /run/newgame.lock true && echo free || echo taken\n"
+                      "flock -n . true && echo 'directory free'\n");
     const ProgramRun run = run_newgame({.directory = dir.path(), .environment = {comspec}});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "taken\n");
-    EXPECT_EQ(run_command({"flock", "-n", dir.path().string(), "true"}), 0);
+    EXPECT_EQ(run.output, "taken\ndirectory free\n");
+    EXPECT_EQ(run_command({"flock", "-n", ROOTS_RUNS_LOCK.string(), "true"}), 0);
+    struct stat status {};
+    ASSERT_EQ(lstat(ROOTS_RUNS_LOCK.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600U);
+    EXPECT_EQ(status.st_uid, 0U);
+    EXPECT_EQ(directory_listing(dir.path()),
+              (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+}
+
+TEST(RunsTurn, PlayerHoldsNoRunUp) {
+    if (!is_root() || run_command({"flock", "-V"}) != 0) {
+        GTEST_SKIP() << "needs root and flock(1) to hold locks as a player";
+    }
+    const PrivateRunFolder run_folder;
+    if (!run_folder.mounted()) {
+        GTEST_SKIP() << run_folder.why_not();
+    }
+    ScratchDirectory dir;
+    write_same_size_old_game(dir.path());
+    ASSERT_EQ(run_newgame({.directory = dir.path()}).exit_status, 0); // the lock file is made
+    // The player can lock the game directory, which any reader can, but cannot even open
+    // the runs' own lock.
+    const LockHolder player(dir.path(), AS_NOBODY);
+    ASSERT_TRUE(player.held());
+    EXPECT_NE(run_command(joined(AS_NOBODY, {"flock", "-n", ROOTS_RUNS_LOCK.string(), "true"})), 0);
+    write_same_size_old_game(dir.path());
+    const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(game_files(dir.path()), good_files());
+}
+
+TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNothing) {
+    if (run_command({"flock", "-V"}) != 0) {
+        GTEST_SKIP() << "flock(1) is not installed";
+    }
+    const PrivateRunFolder run_folder;
+    if (!run_folder.mounted()) {
+        GTEST_SKIP() << run_folder.why_not();
+    }
+    ScratchDirectory dir;
+    write_old_game(dir.path()); // its good run made before the turn is held
+    write_file(dir / "WISP1.DAT", "old wisp");
+    const Snapshot before = snapshot(dir.path());
+    // A run of the operator's that never ends holds the turn.
+    write_file(ROOTS_RUNS_LOCK, "");
+    const LockHolder stuck_run(ROOTS_RUNS_LOCK);
+    ASSERT_TRUE(stuck_run.held());
+    const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
+    // No interpreter was started: it would have deleted WISP1.DAT, or said so.
+    expect_failure(run, C::permission_denied, "startup.cpp", "");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// An operator who is not root: the runs' lock is in the runtime directory the environment
+// names, or else in the home directory, when the place and every folder on the way to it are
+// safe from the players; never through a link, never in the game directory.
+TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to make folders of another user and run as that user";
+    }
+    struct PlaceCase {
+        const char* what;
+        // XDG_RUNTIME_DIR, in the scratch folder; one that begins with "./" is handed on as
+        // it stands.
+        std::optional<std::string> runtime;
+        std::string home;
+        std::optional<std::string> lock; // where the lock file is, relative likewise
+    };
+    const PlaceCase cases[] = {
+        {"a runtime directory of the operator's", "own", "home", "own/newgame.lock"},
+        {"none: the home directory", std::nullopt, "home", "home/.newgame.lock"},
+        {"a runtime directory that others may write", "open", "home", "home/.newgame.lock"},
+        {"a runtime directory sticky and open to all", "sticky", "home", "home/.newgame.lock"},
+        {"a runtime directory in a folder that others may write", "shared/inner", "home",
+         "home/.newgame.lock"},
+        {"a runtime directory by a link", "link", "home", "home/.newgame.lock"},
+        {"a relative runtime directory, which names one in the game directory", "./runtime", "home",
+         "home/.newgame.lock"},
+        {"neither place one the operator can write", std::nullopt, "roots", std::nullopt},
+    };
+    const std::vector<std::string> every_lock = {
+        "own/newgame.lock",          "open/newgame.lock",  "sticky/newgame.lock",
+        "shared/inner/newgame.lock", "home/.newgame.lock", "roots/.newgame.lock",
+        "game/runtime/newgame.lock"};
+    for (const PlaceCase& place : cases) {
+        SCOPED_TRACE(place.what);
+        ScratchDirectory scratch;
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+        const auto folder = [&](const std::string& name, uid_t owner, mode_t mode) {
+            fs::create_directory(scratch / name);
+            ASSERT_EQ(chown((scratch / name).c_str(), owner, owner), 0);
+            ASSERT_EQ(chmod((scratch / name).c_str(), mode), 0);
+        };
+        folder("game", NOBODY, 0755);
+        folder("game/runtime", NOBODY, 0700);
+        folder("own", NOBODY, 0700);
+        folder("open", NOBODY, 0777);
+        folder("sticky", NOBODY, 01777);
+        folder("shared", 0, 0777);
+        folder("shared/inner", NOBODY, 0700);
+        folder("home", NOBODY, 0700);
+        folder("roots", 0, 0755);
+        fs::create_symlink(scratch / "own", scratch / "link");
+        ASSERT_EQ(lchown((scratch / "link").c_str(), NOBODY, NOBODY), 0);
+
+        RunOptions options{.directory = scratch / "game",
+                           .environment = {"HOME=" + (scratch / place.home).string()},
+                           .unset_environment = {"XDG_RUNTIME_DIR"},
+                           .command_prefix = joined(BOUNDED, AS_NOBODY)};
+        if (place.runtime) {
+            options.environment.push_back("XDG_RUNTIME_DIR=" +
+                                          (place.runtime->starts_with("./")
+                                               ? *place.runtime
+                                               : (scratch / *place.runtime).string()));
+        }
+        const ProgramRun run = run_newgame(options);
+        EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+        for (const std::string& lock : every_lock) {
+            struct stat status {};
+            const bool there = lstat((scratch / lock).c_str(), &status) == 0;
+            EXPECT_EQ(there, place.lock == lock) << lock;
+            if (there) {
+                EXPECT_TRUE(S_ISREG(status.st_mode)) << lock;
+                EXPECT_EQ(status.st_mode & 07777, 0600U) << lock;
+                EXPECT_EQ(status.st_uid, NOBODY) << lock;
+            }
+        }
+        EXPECT_EQ(directory_listing(scratch / "game"),
+                  (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
+                                            "PLAYER.IDX", "runtime"}));
+    }
+}
+
+// A lock the system cannot give (no locks on the file system of /run, say) leaves the run
+// alone: it makes its whole game without a turn.
+TEST(RunsTurn, LockTheSystemCannotGiveLetsTheRunGoOnAlone) {
+    if (run_command({"strace", "-V"}) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    ScratchDirectory dir;
+    write_same_size_old_game(dir.path());
+    const ProgramRun run =
+        run_newgame({.directory = dir.path(),
+                     .arguments = {"-f", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                   "inject=flock:error=ENOLCK", newgame_program().string()},
+                     .program = "strace"});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(game_files(dir.path()), good_files());
+}
+
+// One world reached from two game directories through the operator's link: the runs in
+// both take turns all the same.
+TEST(RunsTurn, RunsInTwoDirectoriesThatShareOneWorldTakeTurns) {
+    constexpr int RUNS = 8;
+    const std::vector<std::string> times = distinct_frozen_times(RUNS);
+    std::vector<std::string> worlds;
+    for (const std::string& time : times) {
+        worlds.push_back(good_files(time).at("LOCATION.DAT"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDirectory scratch;
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+        const fs::path first = scratch / "first";
+        const fs::path second = scratch / "second";
+        fs::create_directory(first);
+        fs::create_directory(second);
+        write_same_size_old_game(first);
+        fs::create_symlink(first / "LOCATION.DAT", second / "LOCATION.DAT");
+        std::vector<StartedRun> started;
+        for (int i = 0; i < RUNS; ++i) {
+            started.push_back(start_newgame({.directory = i % 2 == 0 ? first : second,
+                                             .frozen_time = times[static_cast<std::size_t>(i)],
+                                             .command_prefix = BOUNDED}));
+        }
+        for (StartedRun& one : started) {
+            EXPECT_EQ(finish_run(one).exit_status, 0);
+        }
+        const std::string world = read_file(first / "LOCATION.DAT");
+        EXPECT_NE(std::find(worlds.begin(), worlds.end(), world), worlds.end())
+            << "the world is none of the runs' own";
+    }
 }
 
 // A furnished room: container, lock and trap codes, every slot empty.
@@ -526,6 +750,96 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
     EXPECT_EQ(directory_listing(dir.path()),
               (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX",
                                         "\xC9WISP.DAT"}));
+}
+
+// A name the interpreter cannot delete is shown to the operator, and a player chose it: no
+// byte that a terminal could act on reaches the screen.
+TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to run the interpreter as a player with setpriv";
+    }
+    ScratchDirectory dir;
+    // A directory the player cannot change: every delete is refused.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::pair<const char*, const char*> names[] = {
+        {"WISP\xC2\x9B"
+         "2J.DAT",
+         "WISP??2J.DAT"},              // CSI 2J in UTF-8: clears the screen
+        {"WISP\x9B.DAT", "WISP?.DAT"}, // CSI on its own
+        {"WISP\x7F.DAT", "WISP?.DAT"},
+        {"WISP\xFF.DAT", "WISP?.DAT"},
+        {"WISP1.DAT", "WISP1.DAT"},
+    };
+    for (const auto& [name, shown] : names) {
+        write_file(dir / name, "old wisp");
+    }
+    const ProgramRun run =
+        run_newgame({.directory = dir.path(),
+                     .frozen_time = std::nullopt,
+                     .command_prefix = AS_NOBODY,
+                     .arguments = {newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
+                     .program = "env"});
+    std::vector<std::string> lines;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) {
+        lines.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const auto& [name, shown] : names) {
+        if (std::string(name) != "WISP\x7F.DAT") { // DEL is no name character to DOS
+            expected.push_back(std::string("Access denied - ") + shown + "\r");
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(run.output.find_first_not_of("\r\n !#$%&'()-@^_`{}~?.ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "abcdefghijklmnopqrstuvwxyz0123456789"),
+              std::string::npos)
+        << run.output;
+    for (const auto& [name, shown] : names) {
+        EXPECT_TRUE(fs::exists(dir / name)) << shown;
+    }
+}
+
+// A stack limit of 32 KiB, far below any default: both programs still do the whole job.
+// (A sanitizer's runtime alone needs more stack than that.)
+TEST(SmallStack, BothProgramsDoTheirWholeJobUnderA32KiBStackLimit) {
+    if (run_command({"grep", "-q", "__asan_init", newgame_program().string()}) == 0) {
+        GTEST_SKIP() << "a sanitizer build needs more stack than the limit";
+    }
+    const std::vector<std::string> SMALL_STACK = {"prlimit", "--stack=32768"};
+    {
+        SCOPED_TRACE("newgame");
+        ScratchDirectory dir;
+        write_same_size_old_game(dir.path());
+        write_file(dir / "WISP1.DAT", "old wisp");
+        write_file(dir / "WISP2.DAT", "old wisp");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .command_prefix = joined(BOUNDED, SMALL_STACK)});
+        EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(game_files(dir.path()), good_files());
+        EXPECT_EQ(
+            directory_listing(dir.path()),
+            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+    }
+    {
+        SCOPED_TRACE("newgame-command");
+        ScratchDirectory dir;
+        for (const char* name : {"WISP1.DAT", "wisp2.dat", "KEEP.DAT"}) {
+            write_file(dir / name, "old");
+        }
+        const ProgramRun run = run_newgame(
+            {.directory = dir.path(),
+             .frozen_time = std::nullopt,
+             .arguments =
+                 joined(SMALL_STACK, {newgame_command_program().string(), "/C", "DEL WISP*.DAT"}),
+             .program = "env"});
+        EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+        EXPECT_EQ(run.end_signal, 0);
+        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"KEEP.DAT"});
+    }
 }
 
 } // namespace

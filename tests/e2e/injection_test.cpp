@@ -673,8 +673,7 @@ const std::set<std::string> LOOKING_CALLS = {"fstat", "newfstatat", "statx", "re
 //   look through such a descriptor: nothing can be read or written through them. A name is
 //   looked at so before the run opens it; when the look fails, the identity of the file is
 //   unknown and the real opening looks again, or reports.
-// - The opening of the game directory and the flock on it: the lock only keeps concurrent
-//   runs apart, and a run that cannot take it goes on alone without it.
+// - An opening of the game directory for reading: nothing can be written through it.
 // Every other call stays strict: an opening for access, a read, a write, a truncation, a
 // look through a descriptor opened for access, and a close of a written descriptor.
 bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
@@ -700,7 +699,7 @@ bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
     if (LOOKING_CALLS.count(call.name) != 0) {
         return file->path_only;
     }
-    return call.name == "flock" && file->name == GAME_DIRECTORY;
+    return false;
 }
 
 struct Injection {

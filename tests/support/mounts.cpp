@@ -95,6 +95,24 @@ void TmpfsDirectory::fill_inodes() {
     }
 }
 
+PrivateRunFolder::PrivateRunFolder() {
+    why_not_ = why_no_private_mounts();
+    if (!why_not_.empty()) {
+        return;
+    }
+    if (mount("tmpfs", "/run", "tmpfs", 0, "size=1M,mode=0755") != 0) {
+        why_not_ = std::string("cannot mount a tmpfs on /run: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+}
+
+PrivateRunFolder::~PrivateRunFolder() {
+    if (mounted_) {
+        umount2("/run", MNT_DETACH);
+    }
+}
+
 ReadOnlyFile::ReadOnlyFile(const fs::path& file) : path_(file) {
     why_not_ = why_no_private_mounts();
     if (!why_not_.empty()) {

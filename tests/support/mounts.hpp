@@ -45,6 +45,24 @@ class TmpfsDirectory {
     std::string why_not_;
 };
 
+// An empty /run of the test's own, as root has it (root's, 0755), for as long as the object
+// lives: the runs of the test take their turns there, apart from every other run on the
+// machine, so that a test may hold the turn as long as it likes.
+class PrivateRunFolder {
+  public:
+    PrivateRunFolder();
+    ~PrivateRunFolder();
+    PrivateRunFolder(const PrivateRunFolder&) = delete;
+    PrivateRunFolder& operator=(const PrivateRunFolder&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
 // One file made read-only by mounting it over itself, unmounted again in any case.
 class ReadOnlyFile {
   public:
