@@ -7,8 +7,9 @@
  * placing passes, the map).
  *
  * With the checks (the default) it also does what a game directory that players can write
- * to asks of every run: no game file can become a standard handle, runs in one directory
- * take turns (a lock on the directory), signals that would end the run wait until its files
+ * to asks of every run: no game file can become a standard handle, the operator's runs take
+ * turns (a lock file in /run, reached without following a link and every folder on the way
+ * looked at), signals that would end the run wait until its files
  * are whole, the four names are looked at and must be four different files, and each
  * opening looks at its name first, never follows a link or waits on a FIFO, and checks
  * that it opened the file it looked at. --no-checks leaves all of that out.
@@ -124,15 +125,37 @@ static int place(int copies) {
     return close(fd);
 }
 
-/* The checks at start-up: standard handles, the directory's lock, signals held off. */
+/* The runs' lock: "/" and "/run" looked at on the way, then the lock file, made if missing,
+ * looked at and locked. */
+static int take_runs_lock(void) {
+    struct stat status;
+    const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0 || fstat(root, &status) != 0) {
+        return -1;
+    }
+    const int run = openat(root, "run", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(root);
+    if (run < 0 || fstat(run, &status) != 0) {
+        return -1;
+    }
+    const int lock = openat(run, "newgame.lock",
+                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                            0600);
+    close(run);
+    if (lock < 0 || fstat(lock, &status) != 0) {
+        return -1;
+    }
+    return flock(lock, LOCK_EX | LOCK_NB);
+}
+
+/* The checks at start-up: standard handles, the runs' lock, signals held off. */
 static int start_checks(sigset_t *operator_mask) {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) < 0) {
             return -1;
         }
     }
-    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0 || flock(directory, LOCK_EX) != 0) {
+    if (take_runs_lock() != 0) {
         return -1;
     }
     sigset_t held;

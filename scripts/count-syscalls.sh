@@ -25,10 +25,10 @@ echo
 echo "== file work by call and file (strace -f -y)"
 rm -f ./*
 strace -f -y -qq \
-    -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close,newfstatat,fstat,ftruncate,flock,readlinkat \
+    -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close,newfstatat,fstat,ftruncate,flock,fchmod,readlinkat \
     -o "$scratch/trace" "$program" >/dev/null
-# Only the run's own files and the lock on the game directory; the loader's and libraries'
-# work is in the summary above. A call names its file by a path in quotes (openat, a look by
+# Only the run's own files, the game directory and the runs' lock (the lock file and the
+# folders on the way to it); the loader's and libraries' work is in the summary above. A call names its file by a path in quotes (openat, a look by
 # name, relative to the current directory) or by a descriptor that -y shows with its path.
 awk -v game="$scratch/game" '
     {
@@ -43,8 +43,9 @@ awk -v game="$scratch/game" '
             file = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", file); sub(/"$/, "", file)
         }
         if (file == "." || file == game) { file = "(directory)" }
+        if (file == "/" || file == "run" || file == "/run") { file = "(lock-way)" }
         sub(/.*\//, "", file)
-        if (file !~ /^(BULLETIN\.WAL|PLAYER\.IDX|LOCATION\.DAT|ASCI-MAP|WISP.*|\(directory\))$/) { next }
+        if (file !~ /^(BULLETIN\.WAL|PLAYER\.IDX|LOCATION\.DAT|ASCI-MAP|WISP.*|newgame\.lock|\(directory\)|\(lock-way\))$/) { next }
         count[file " " call]++
         calls[call]++
         total++
@@ -66,4 +67,5 @@ echo "text files:      3 (one open, one truncation, one write, one close each)"
 echo "location file:   4 openings (plus a create and close when it was missing)"
 echo "checks:          a look at each name before it is opened, the four names looked at"
 echo "                 once before the first is written, the identity of each file opened,"
-echo "                 and one lock on the game directory"
+echo "                 and the runs' lock (/ and /run looked at, the lock file opened,"
+echo "                 looked at and locked)"

@@ -132,6 +132,10 @@ int open_lock_file(const LockPlace& place) {
     return fd;
 }
 
+// -1 when no place can hold the lock: root without a sound /run, another operator with
+// neither a sound runtime directory nor a sound home. The run then goes on alone, as before
+// there was a lock: the lock only keeps one operator's own runs apart, and no player can take
+// these places away.
 int open_first_lock_file() {
     if (::geteuid() == 0) {
         return open_lock_file({ROOT_RUNTIME_FOLDER, RUNTIME_LOCK_NAME});
