@@ -35,6 +35,7 @@ constexpr long LONGEST_PAUSE_MILLISECONDS = 50;
 constexpr long NANOSECONDS_PER_MILLISECOND = 1000000;
 
 int runs_lock = -1;
+uid_t run_user = 0; // the effective user of the run, asked once
 
 int open_retrying(int folder, const char* name, int flags, mode_t mode = 0) {
     int fd = -1;
@@ -45,7 +46,7 @@ int open_retrying(int folder, const char* name, int flags, mode_t mode = 0) {
 }
 
 bool owned_by_operator_or_root(const struct stat& status) {
-    return status.st_uid == ::geteuid() || status.st_uid == 0;
+    return status.st_uid == run_user || status.st_uid == 0;
 }
 
 bool writable_by_others(const struct stat& status) {
@@ -123,7 +124,7 @@ int open_lock_file(const LockPlace& place) {
         return -1;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != run_user ||
         ((status.st_mode & PERMISSION_BITS) != LOCK_FILE_MODE &&
          ::fchmod(fd, LOCK_FILE_MODE) != 0)) {
         ::close(fd);
@@ -137,7 +138,7 @@ int open_lock_file(const LockPlace& place) {
 // there was a lock: the lock only keeps one operator's own runs apart, and no player can take
 // these places away.
 int open_first_lock_file() {
-    if (::geteuid() == 0) {
+    if (run_user == 0) {
         return open_lock_file({ROOT_RUNTIME_FOLDER, RUNTIME_LOCK_NAME});
     }
     for (const LockPlace& place : {LockPlace{std::getenv("XDG_RUNTIME_DIR"), RUNTIME_LOCK_NAME},
@@ -160,6 +161,7 @@ void pause_for(long milliseconds) {
 // The time waited is the sum of the pauses, never a clock reading: a clock may stand still
 // (set back, or frozen for a test) and the wait must end all the same.
 RunsTurn take_runs_lock(unsigned wait_seconds) {
+    run_user = ::geteuid();
     const int fd = open_first_lock_file();
     if (fd < 0) {
         return RunsTurn::unserialised;
