@@ -460,12 +460,17 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
     const Snapshot before = snapshot(dir.path());
     // A run of the operator's that never ends holds the turn.
     write_file(ROOTS_RUNS_LOCK, "");
+    ASSERT_EQ(chmod(ROOTS_RUNS_LOCK.c_str(), 0644), 0);
     const LockHolder stuck_run(ROOTS_RUNS_LOCK);
     ASSERT_TRUE(stuck_run.held());
     const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
     // No interpreter was started: it would have deleted WISP1.DAT, or said so.
     expect_failure(run, C::permission_denied, "startup.cpp", "");
     EXPECT_EQ(snapshot(dir.path()), before);
+    // The lock file was made readable by all; the run closed it to everybody else.
+    struct stat status {};
+    ASSERT_EQ(stat(ROOTS_RUNS_LOCK.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600U);
 }
 
 // An operator who is not root: the runs' lock is in the runtime directory the environment
