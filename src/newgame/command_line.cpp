@@ -1,6 +1,9 @@
 #include "newgame/command_line.hpp"
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace newgame {
@@ -12,7 +15,7 @@ constexpr int ANSWER_NOT_WRITTEN = 1;
 constexpr int REFUSED = 2;
 
 constexpr std::string_view USAGE =
-    "usage: newgame\n"
+    "Usage: newgame\n"
     "       newgame --help | -h | --version\n"
     "\n"
     "Starts a new game of the 144-room treasure hunt in the current directory: deletes\n"
@@ -24,13 +27,61 @@ constexpr std::string_view USAGE =
 
 constexpr std::string_view VERSION = "newgame " NEWGAME_VERSION "\n";
 
-constexpr std::string_view REFUSAL =
-    "newgame: takes no arguments; run it in the game's directory (see --help)\n";
+constexpr std::string_view TRY_HELP = "Try 'newgame --help' for more information.\n";
 
-// An answer the operator asked for: whether it reached standard output decides the status.
+bool is_answered_option(std::string_view word) {
+    return word == "--help" || word == "-h" || word == "--version";
+}
+
+void write_error_text(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// The argument as the operator typed it, except that a byte outside printable ASCII is
+// shown as '?': a name in a script's variable must not reach the terminal as a control
+// sequence. Written in pieces, so that an argument of any length needs no memory.
+void write_shown_argument(std::string_view argument) {
+    std::array<char, 128> piece{};
+    std::size_t length = 0;
+    for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        piece[length++] = (byte >= 0x20 && byte <= 0x7E) ? c : '?';
+        if (length == piece.size()) {
+            write_error_text({piece.data(), length});
+            length = 0;
+        }
+    }
+    write_error_text({piece.data(), length});
+}
+
+int refuse(std::string_view why, std::string_view argument) {
+    write_error_text("newgame: ");
+    write_error_text(why);
+    write_error_text(" '");
+    write_shown_argument(argument);
+    write_error_text("'\n");
+    write_error_text(TRY_HELP);
+    std::fflush(stderr);
+    return REFUSED;
+}
+
+// An answer the operator asked for: whether it reached standard output decides the status,
+// and an answer that could not be written says why on standard error.
 int answer(std::string_view text) {
+    errno = 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return (std::fflush(stdout) == 0 && written) ? ANSWERED : ANSWER_NOT_WRITTEN;
+    if (std::fflush(stdout) == 0 && written) {
+        return ANSWERED;
+    }
+    const int error = errno;
+    write_error_text("newgame: write error");
+    if (error != 0) {
+        write_error_text(": ");
+        write_error_text(std::strerror(error));
+    }
+    write_error_text("\n");
+    std::fflush(stderr);
+    return ANSWER_NOT_WRITTEN;
 }
 
 } // namespace
@@ -39,18 +90,17 @@ std::optional<int> answer_command_line(int argc, const char* const* argv) {
     if (argc <= 1) {
         return std::nullopt;
     }
-    if (argc == 2) {
-        const std::string_view word = argv[1];
-        if (word == "--help" || word == "-h") {
-            return answer(USAGE);
-        }
-        if (word == "--version") {
-            return answer(VERSION);
-        }
+    // A mistyped option or a directory name must never reset the game in the current one:
+    // the first word that is not an option refuses the whole line, and so does any word
+    // after an option, which is taken only alone.
+    const std::string_view first = argv[1];
+    if (!is_answered_option(first)) {
+        return refuse("unrecognized argument", first);
     }
-    // A mistyped option or a directory name must never reset the game in the current one.
-    std::fwrite(REFUSAL.data(), 1, REFUSAL.size(), stderr);
-    return REFUSED;
+    if (argc > 2) {
+        return refuse("extra argument", argv[2]);
+    }
+    return answer(first == "--version" ? VERSION : USAGE);
 }
 
 } // namespace newgame

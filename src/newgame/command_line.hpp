@@ -7,8 +7,9 @@
 namespace newgame {
 
 // Nothing when there are no arguments and the run goes on. Otherwise it has answered on
-// standard output (--help, -h, --version) or refused on standard error, and gives the exit
-// status: 0 for an answer, 2 for a refusal, 1 when the answer could not be written.
+// standard output (--help, -h, --version) or refused on standard error, naming the
+// argument, and gives the exit status: 0 for an answer, 2 for a refusal, 1 when the answer
+// could not be written (said on standard error).
 std::optional<int> answer_command_line(int argc, const char* const* argv);
 
 } // namespace newgame

@@ -14,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string REFUSAL =
-    "newgame: takes no arguments; run it in the game's directory (see --help)\n";
+const std::string TRY_HELP = "Try 'newgame --help' for more information.\n";
 
 // The directory of a running game, and an interpreter that would leave a mark if started.
 std::map<std::string, std::string> lay_out_game(const fs::path& dir) {
@@ -51,8 +50,8 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         std::string output_start;
     };
     const Case cases[] = {
-        {{"--help"}, "usage: newgame\n"},
-        {{"-h"}, "usage: newgame\n"},
+        {{"--help"}, "Usage: newgame\n"},
+        {{"-h"}, "Usage: newgame\n"},
         {{"--version"}, "newgame " NEWGAME_VERSION "\n"},
     };
     for (const Case& c : cases) {
@@ -76,43 +75,64 @@ TEST(CommandLine, HelpNamesTheOptionsAndTheFiles) {
     EXPECT_EQ(run_with(dir.path(), {"-h"}).output, help);
 }
 
-TEST(CommandLine, AnythingElseIsRefusedWithStatus2) {
-    const std::vector<std::string> refused[] = {
-        {"--helps"},
-        {"-H"},
-        {"-x"},
-        {"--"},
-        {""},
-        {"."},
-        {"/srv/game"},
-        {"help"},
-        {"-version"},
-        {"--help", "--version"},
-        {"--version", "extra"},
-        {"ignored", "-x"},
+TEST(CommandLine, AnythingElseIsRefusedWithStatus2AndNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string refusal; // the first line on standard error
     };
-    for (const std::vector<std::string>& arguments : refused) {
-        SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""));
+    const Case cases[] = {
+        {{"--hlep"}, "newgame: unrecognized argument '--hlep'\n"},
+        {{"-H"}, "newgame: unrecognized argument '-H'\n"},
+        {{"-x"}, "newgame: unrecognized argument '-x'\n"},
+        {{"--"}, "newgame: unrecognized argument '--'\n"},
+        {{""}, "newgame: unrecognized argument ''\n"},
+        {{"."}, "newgame: unrecognized argument '.'\n"},
+        {{"/srv/game"}, "newgame: unrecognized argument '/srv/game'\n"},
+        {{"help"}, "newgame: unrecognized argument 'help'\n"},
+        {{"-version"}, "newgame: unrecognized argument '-version'\n"},
+        {{"ignored", "-x"}, "newgame: unrecognized argument 'ignored'\n"},
+        // An option is taken only alone.
+        {{"--help", "--version"}, "newgame: extra argument '--version'\n"},
+        {{"--version", "extra"}, "newgame: extra argument 'extra'\n"},
+        // A control sequence in a name never reaches the terminal.
+        {{"WISP\x1b[2J\xc2\x9b.DAT"}, "newgame: unrecognized argument 'WISP?[2J??.DAT'\n"},
+        {{std::string(300, 'a')},
+         "newgame: unrecognized argument '" + std::string(300, 'a') + "'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
         ScratchDirectory dir;
         const auto files = lay_out_game(dir.path());
-        const ProgramRun run = run_with(dir.path(), arguments);
+        const ProgramRun run = run_with(dir.path(), c.arguments);
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(run.errors, REFUSAL);
+        EXPECT_EQ(run.errors, c.refusal + TRY_HELP);
         expect_game_untouched(dir.path(), files);
     }
 }
 
-TEST(CommandLine, AnswerThatCannotBeWrittenFails) {
+TEST(CommandLine, AnswerThatCannotBeWrittenSaysWhyWithStatus1) {
+    struct Case {
+        const char* redirection;
+        std::string error;
+    };
+    const Case cases[] = {
+        {">/dev/full", "newgame: write error: No space left on device\n"},
+        {">&-", "newgame: write error: Bad file descriptor\n"},
+    };
     ScratchDirectory dir;
     const auto files = lay_out_game(dir.path());
-    for (const char* word : {"--help", "--version"}) {
-        const ProgramRun run =
-            run_newgame({.directory = dir.path(),
-                         .frozen_time = std::nullopt,
-                         .command_prefix = {"sh", "-c", "exec \"$@\" >/dev/full", "sh"},
-                         .arguments = {word}});
-        EXPECT_EQ(run.exit_status, 1) << word;
+    for (const Case& c : cases) {
+        for (const char* word : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(word) + " " + c.redirection);
+            const ProgramRun run = run_newgame(
+                {.directory = dir.path(),
+                 .frozen_time = std::nullopt,
+                 .command_prefix = {"sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh"},
+                 .arguments = {word}});
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.errors, c.error);
+        }
     }
     expect_game_untouched(dir.path(), files);
 }
