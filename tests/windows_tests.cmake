@@ -46,6 +46,7 @@ ExternalProject_Add(newgame_host
     BINARY_DIR ${NEWGAME_HOST_DIR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Debug -DNEWGAME_WARNINGS_AS_ERRORS=${NEWGAME_WARNINGS_AS_ERRORS}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target newgame newgame_e2e_tests
+        newgame_windows_e2e_tests
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
@@ -69,10 +70,11 @@ set(windows_environment
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"
     "FAKETIME_DONT_FAKE_MONOTONIC=1"
     "NO_FAKE_STAT=1")
-# Adds one ctest test that runs the end-to-end tests matching `filter` against newgame.exe.
-function(newgame_add_windows_test name filter)
+# Adds one ctest test that runs the end-to-end tests matching `filter` against newgame.exe,
+# from the host build's test program of that source.
+function(newgame_add_windows_test program name filter)
     add_test(NAME windows.${name}
-        COMMAND ${NEWGAME_HOST_DIR}/bin/newgame_e2e_tests --gtest_filter=${filter})
+        COMMAND ${NEWGAME_HOST_DIR}/bin/${program} --gtest_filter=${filter})
     set_tests_properties(windows.${name} PROPERTIES
         ENVIRONMENT "${windows_environment}"
         FIXTURES_REQUIRED wine_prefix
@@ -85,7 +87,12 @@ endfunction()
 # is not registered here stops the configure, so that no test silently stays out of the
 # Windows suite.
 set(name_pattern "[A-Za-z0-9_]+")
-foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES)
+foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES NEWGAME_WINDOWS_E2E_TEST_SOURCES)
+    if(source IN_LIST NEWGAME_WINDOWS_E2E_TEST_SOURCES)
+        set(test_program newgame_windows_e2e_tests)
+    else()
+        set(test_program newgame_e2e_tests)
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     file(READ ${source} text)
     # Every use of a test macro, wherever it stands, to compare with what is registered.
@@ -110,7 +117,7 @@ foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES)
                 list(GET names 0 prefix)
                 list(GET names 1 instantiated)
                 if(instantiated STREQUAL suite)
-                    newgame_add_windows_test(${prefix}/${suite}.${case} "${prefix}/${suite}.${case}/*")
+                    newgame_add_windows_test(${test_program} ${prefix}/${suite}.${case} "${prefix}/${suite}.${case}/*")
                     set(found TRUE)
                 endif()
             endforeach()
@@ -118,7 +125,7 @@ foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES)
                 message(FATAL_ERROR "${source}: TEST_P(${suite}, ${case}) has no instantiation")
             endif()
         else()
-            newgame_add_windows_test(${suite}.${case} "${suite}.${case}")
+            newgame_add_windows_test(${test_program} ${suite}.${case} "${suite}.${case}")
         endif()
         math(EXPR registered "${registered} + 1")
     endforeach()
