@@ -142,10 +142,11 @@ TEST(CommandInterpreter, InterpreterThatCannotStartStopsTheRunBeforeAnyFile) {
         write_old_game(game);
         write_file(game / "WISP1.DAT", "old wisp\r\n");
         const Snapshot before = snapshot(game);
-        const ProgramRun run = run_newgame(
-            {.directory = game,
-             .environment = {"COMSPEC=" + interpreter},
-             .command_prefix = geteuid() == 0 ? AS_NOBODY : std::vector<std::string>{}});
+        const ProgramRun run =
+            run_newgame({.directory = game,
+                         .environment = {"COMSPEC=" + interpreter},
+                         .command_prefix =
+                             why_not_as_nobody().empty() ? AS_NOBODY : std::vector<std::string>{}});
         SCOPED_TRACE(what);
         places.insert(
             expect_failure(run, FailureCode::illegal_function_call, "run_new_game.cpp", ""));
@@ -238,7 +239,7 @@ TEST(CommandInterpreter, CommandsAndTheirMessages) {
 }
 
 // An installed newgame, started from any directory, finds the interpreter installed with it
-// as a helper under libexec; the documents are installed as Debian expects them.
+// as a helper under libexec; the manual page and the README are installed with them.
 TEST(CommandInterpreter, InstalledProgramFindsItsHelperUnderLibexec) {
     ScratchDirectory prefix;
     ASSERT_EQ(run_command({NEWGAME_CMAKE_COMMAND, "--install", NEWGAME_BUILD_DIRECTORY, "--prefix",
@@ -248,10 +249,14 @@ TEST(CommandInterpreter, InstalledProgramFindsItsHelperUnderLibexec) {
     ASSERT_TRUE(fs::exists(bin / "newgame"));
     EXPECT_FALSE(fs::exists(bin / "newgame-command"));
     EXPECT_TRUE(fs::exists(prefix / NEWGAME_INTERPRETER_DIR / "newgame-command"));
-    for (const char* document : {"share/man/man1/newgame.1.gz", "share/doc/newgame/copyright",
-                                 "share/doc/newgame/changelog.Debian.gz"}) {
+    for (const char* document :
+         {"share/man/man1/newgame.1", "share/doc/newgame/README", "share/doc/newgame/LICENSE"}) {
         EXPECT_TRUE(fs::exists(prefix / document)) << document;
     }
+    // The manual page carries the program's version.
+    EXPECT_NE(
+        read_file(prefix / "share/man/man1/newgame.1").find("\"newgame " NEWGAME_VERSION "\""),
+        std::string::npos);
 
     ScratchDirectory game;
     write_file(game / "WISP1.DAT", "old game");

@@ -49,8 +49,8 @@ class OnAMedium : public ::testing::Test {
 class AsAnotherUser : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
+        if (!why_not_as_nobody().empty()) {
+            GTEST_SKIP() << why_not_as_nobody();
         }
     }
 };

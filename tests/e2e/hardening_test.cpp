@@ -237,8 +237,8 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
 // The world as the furnishing pass leaves it when no record can be read back: a location
 // file that the user of the run may write but not read.
 TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run newgame as another user with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     const auto run_with = [](const std::string& closing, GameFiles& left) {
         ScratchDirectory dir;

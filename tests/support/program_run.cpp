@@ -271,6 +271,26 @@ int run_command(const std::vector<std::string>& argv_words) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const std::string& why_not_as_nobody() {
+    static const std::string why = [] {
+        if (geteuid() != 0) {
+            return std::string("needs root to run newgame as another user with setpriv");
+        }
+        std::vector<std::string> check = AS_NOBODY;
+        const std::string temporary = std::filesystem::temp_directory_path().string();
+        check.insert(check.end(),
+                     {"sh", "-c", "test -x \"$1\" && test -x \"$2\" && cd \"$3\"", "sh",
+                      newgame_program().string(), newgame_command_program().string(), temporary});
+        if (run_command(check) != 0) {
+            return "user " + std::to_string(NOBODY) + " cannot reach " +
+                   newgame_program().parent_path().string() + " or " + temporary +
+                   ": a folder on the way is closed to other users";
+        }
+        return std::string();
+    }();
+    return why;
+}
+
 std::string command_output(const std::vector<std::string>& argv_words) {
     const Pipe output = make_pipe();
     const int child = spawn(argv_words, [&] {

@@ -64,6 +64,10 @@ int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_
 // Waits for a process that spawn() started and gives its wait status; never waits for "any
 // child". Removes what libfaketime left behind for it.
 int wait_for(int pid);
+// Why the runs as NOBODY (setpriv) cannot be made here, or empty when they can: they need
+// root, and a user who can reach the built programs and the temporary directory, which a
+// package built in a folder closed to other users does not give.
+const std::string& why_not_as_nobody();
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
 // Runs any command and gives what it wrote to standard output.
