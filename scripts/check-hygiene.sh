@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# The format and lint checks, as CI runs them. clang-tidy reads the compile commands of the
-# dev build, so that preset must be configured first (cmake --preset dev).
+# The format and lint checks, as CI runs them; prints nothing but findings, and fails on
+# any. clang-tidy reads the compile commands of the dev build, which is configured first
+# when it is not. The tools: scripts/install-dependencies clang-format-14 clang-tidy-16
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-echo "+ clang-format check"
+for tool in clang-format-14 clang-tidy-16 run-clang-tidy-16; do
+    command -v "$tool" >/dev/null || {
+        echo "$tool is missing: scripts/install-dependencies clang-format-14 clang-tidy-16" >&2
+        exit 2
+    }
+done
+
+status=0
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
     'benchmarks/*.cpp' 'benchmarks/*.hpp')
-clang-format-14 --dry-run --Werror "${sources[@]}"
+clang-format-14 --dry-run --Werror "${sources[@]}" || status=1
 
-# clang-tidy 16: the first release whose front end knows std::source_location.
-echo "+ clang-tidy over src/"
-# Over the units of the Linux build, whose compile commands it reads; the Windows units
-# are compiled (with warnings as errors) by the Windows build.
-mapfile -t units < <(git ls-files 'src/*.cpp' ':!:src/*_windows.cpp')
-clang-tidy-16 -p build/dev --quiet "${units[@]}"
+# clang-tidy 16: the first release whose front end knows std::source_location. Over the
+# units of the Linux build, whose compile commands it reads, all at once; the Windows units
+# are compiled with warnings as errors by the Windows build instead.
+if [ ! -f build/dev/compile_commands.json ]; then
+    cmake --preset dev >/dev/null
+fi
+findings=$(mktemp)
+trap 'rm -f "$findings"' EXIT
+# run-clang-tidy names each unit as it starts it, and clang-tidy counts the warnings that
+# its filters hid: neither is a finding.
+run-clang-tidy-16 -quiet -p build/dev -clang-tidy-binary "$(command -v clang-tidy-16)" \
+    -j "$(nproc)" "^$PWD/src/" >"$findings" 2>&1 || status=1
+grep -v -E '^([^ ]*clang-tidy-16 -p=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$)' \
+    "$findings" || true
+exit "$status"
