@@ -11,7 +11,11 @@
 # wall time, system calls (strace -f -c, children included) and peak memory (maximum
 # resident set, GNU time) of each, and the ratios.
 #
-#   scripts/measure-run.sh [build-directory] [runs]   (default: build/release 1000)
+# Given another build directory (the same sources built otherwise, for instance without the
+# hardening flags), it also times that build's two programs against this one's.
+#
+#   scripts/measure-run.sh [build-directory] [runs] [other-build-directory]
+#   (default: build/release 1000)
 #
 # The runs take place under $TMPDIR (default /tmp); TMPDIR=/dev/shm measures on tmpfs.
 set -euo pipefail
@@ -19,6 +23,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-1000}
+other=${3:+$(cd "$3" && pwd)}
 newgame=$build/bin/newgame
 interpreter=$build/bin/newgame-command
 for program in "$newgame" "$interpreter"; do
@@ -90,3 +95,18 @@ printf '%-24s %10s %10s %8s\n' "interpreter start" command "empty C" ratio
 row "wall time per run, us" "$wall_interpreter" "$wall_empty"
 row "system calls" "$(syscalls interpreter "$interpreter" /C "DEL WISP*.DAT")" "$(syscalls empty "$empty")"
 row "peak memory, KiB" "$(peak_kib interpreter "$interpreter" /C "DEL WISP*.DAT")" "$(peak_kib empty "$empty")"
+
+if [ -n "$other" ]; then
+    mkdir "$scratch/other" "$scratch/other-interpreter"
+    (cd "$scratch/other" && "$other/bin/newgame" >/dev/null 2>&1 || true)
+    read -r wall_this wall_other < <("$scratch/programs/run_timer" "$runs" \
+        "$scratch/newgame" "$newgame" -- "$scratch/other" "$other/bin/newgame")
+    read -r command_this command_other < <("$scratch/programs/run_timer" "$runs" \
+        "$scratch/interpreter" "$interpreter" /C "DEL WISP*.DAT" \
+        -- "$scratch/other-interpreter" "$other/bin/newgame-command" /C "DEL WISP*.DAT")
+    echo
+    echo "other:    $other"
+    printf '%-24s %10s %10s %8s\n' "against the other build" this other ratio
+    row "whole run, us" "$wall_this" "$wall_other"
+    row "interpreter start, us" "$command_this" "$command_other"
+fi
