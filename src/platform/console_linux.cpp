@@ -14,9 +14,9 @@ namespace newgame {
 namespace {
 
 constexpr std::string_view CLEAR_AND_HOME = "\x1b[H\x1b[2J";
-constexpr std::string_view KEY_PROMPT = "\r\nHit any key to return to system";
-constexpr long PAUSE_NANOSECONDS = 300'000'000; // long enough to drop a key held down
-constexpr std::size_t KEY_BYTES = 16;           // one key may send an escape sequence
+constexpr unsigned MILLISECONDS_PER_SECOND = 1'000;
+constexpr long NANOSECONDS_PER_MILLISECOND = 1'000'000;
+constexpr std::size_t KEY_BYTES = 16; // one key may send an escape sequence
 
 // The signals whose default ends the program, other than those a fault raises: while the key
 // wait holds the terminal, each of them puts it back first.
@@ -28,6 +28,9 @@ constexpr std::array ENDING_SIGNALS = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUS
 // signal handlers to switch between.
 termios saved_settings;
 termios waiting_settings;
+// The signals' handling as it was before the wait, put back after it.
+std::array<struct sigaction, ENDING_SIGNALS.size()> previous_ending{};
+struct sigaction previous_stop {};
 
 // A write that fails because nobody reads standard output any more raises SIGPIPE, which is
 // held off while the run's files are open: it is taken back, so that the report's loss does
@@ -113,12 +116,6 @@ void read_one_key() {
     }
 }
 
-void pause_briefly() {
-    timespec left{0, PAUSE_NANOSECONDS};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
 } // namespace
 
 ConsoleFlags read_console_flags() {
@@ -144,30 +141,25 @@ void clear_screen() {
     ::close(terminal);
 }
 
-void wait_for_key_to_return() {
-    write_standard_output(KEY_PROMPT);
+bool take_keyboard_for_key_wait() {
     if (tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
-        write_standard_output("\r\n");
-        return;
+        return false;
     }
-
-    std::array<struct sigaction, ENDING_SIGNALS.size()> previous{};
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
         // A signal the operator had ignored (nohup, for one) stays ignored.
-        sigaction(ENDING_SIGNALS[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN) {
+        sigaction(ENDING_SIGNALS[i], nullptr, &previous_ending[i]);
+        if (previous_ending[i].sa_handler != SIG_IGN) {
             install(ENDING_SIGNALS[i], restore_terminal_and_end);
         }
     }
-    struct sigaction previous_stop {};
     sigaction(SIGTSTP, nullptr, &previous_stop);
     if (previous_stop.sa_handler != SIG_IGN) {
         install(SIGTSTP, restore_terminal_and_stop);
     }
 
-    // From the prompt on, keys are neither shown nor kept for a line; every byte is a key,
-    // Ctrl-C, Ctrl-\ and Ctrl-S included, as with the break checking off. Ctrl-Z still
-    // stops the program, as the operator's shell expects.
+    // Keys are neither shown nor kept for a line; every byte is a key, Ctrl-C, Ctrl-\ and
+    // Ctrl-S included, as with the break checking off. Ctrl-Z still stops the program, as the
+    // operator's shell expects.
     waiting_settings = saved_settings;
     waiting_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     waiting_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -176,17 +168,31 @@ void wait_for_key_to_return() {
     waiting_settings.c_cc[VMIN] = 1;
     waiting_settings.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &waiting_settings);
+    return true;
+}
 
-    pause_briefly();
-    tcflush(STDIN_FILENO, TCIFLUSH); // keys typed before the prompt or during the pause
+void pause_for_milliseconds(unsigned milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / MILLISECONDS_PER_SECOND),
+                  static_cast<long>(milliseconds % MILLISECONDS_PER_SECOND) *
+                      NANOSECONDS_PER_MILLISECOND};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void discard_typed_keys() {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void read_one_key_unseen() {
     read_one_key();
     tcflush(STDIN_FILENO, TCIFLUSH); // the rest of a key that sent several bytes
+}
 
-    write_standard_output("\r\n");
+void give_keyboard_back() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
     sigaction(SIGTSTP, &previous_stop, nullptr);
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
-        sigaction(ENDING_SIGNALS[i], &previous[i], nullptr);
+        sigaction(ENDING_SIGNALS[i], &previous_ending[i], nullptr);
     }
 }
 

@@ -112,21 +112,31 @@ void clear_screen() {
     CloseHandle(screen);
 }
 
-void wait_for_key_to_return() {
-    write_standard_output("\r\nHit any key to return to system");
+bool take_keyboard_for_key_wait() {
     waiting_input = GetStdHandle(STD_INPUT_HANDLE);
     input_mode_saved = GetConsoleMode(waiting_input, &saved_input_mode) != 0;
-    SetConsoleCtrlHandler(answer_control_event, TRUE);
-    // From the prompt on Ctrl-C is a key press, not a signal, as with the break checking off.
-    if (input_mode_saved) {
-        SetConsoleMode(waiting_input,
-                       saved_input_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    if (!input_mode_saved) {
+        return false;
     }
-    // A short pause, so that a key still held from before is not taken as the answer.
-    Sleep(250);
+    SetConsoleCtrlHandler(answer_control_event, TRUE);
+    // Ctrl-C is a key press, not a signal, as with the break checking off.
+    SetConsoleMode(waiting_input, saved_input_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    return true;
+}
+
+void pause_for_milliseconds(unsigned milliseconds) {
+    Sleep(milliseconds);
+}
+
+void discard_typed_keys() {
     FlushConsoleInputBuffer(waiting_input);
+}
+
+void read_one_key_unseen() {
     read_one_key(waiting_input);
-    write_standard_output("\r\n");
+}
+
+void give_keyboard_back() {
     put_input_mode_back();
     SetConsoleCtrlHandler(answer_control_event, FALSE);
 }
