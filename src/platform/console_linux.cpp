@@ -1,5 +1,7 @@
 #include "platform/console.hpp"
 
+#include "platform/signals_linux.hpp"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,12 +19,6 @@ constexpr std::string_view CLEAR_AND_HOME = "\x1b[H\x1b[2J";
 constexpr unsigned MILLISECONDS_PER_SECOND = 1'000;
 constexpr long NANOSECONDS_PER_MILLISECOND = 1'000'000;
 constexpr std::size_t KEY_BYTES = 16; // one key may send an escape sequence
-
-// The signals whose default ends the program, other than those a fault raises: while the key
-// wait holds the terminal, each of them puts it back first.
-constexpr std::array ENDING_SIGNALS = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
-                                       SIGUSR2, SIGALRM, SIGPIPE, SIGPOLL, SIGVTALRM,
-                                       SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT};
 
 // The terminal settings as the operator had them and as the key wait needs them, for the
 // signal handlers to switch between.
@@ -145,6 +141,7 @@ bool take_keyboard_for_key_wait() {
     if (tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
         return false;
     }
+    // Each signal that would end the program puts the terminal back first.
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
         // A signal the operator had ignored (nohup, for one) stays ignored.
         sigaction(ENDING_SIGNALS[i], nullptr, &previous_ending[i]);

@@ -44,14 +44,14 @@ void ignore_while_running(int signal_number) {
     }
 }
 
-// Every signal whose default ends the process, but those a fault raises (they cannot wait),
-// those that only stop it (a stopped run goes on whole) and those ignored for the run.
+// The signals held off, and the real-time ones, which end the program by default too.
 void fill_held_off(sigset_t& held) {
-    sigfillset(&held);
-    for (const int kept :
-         {SIGKILL, SIGSTOP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGTSTP,
-          SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGWINCH, SIGURG, SIGINT, SIGQUIT, SIGXFSZ}) {
-        sigdelset(&held, kept);
+    sigemptyset(&held);
+    for (const int signal_number : HELD_OFF_SIGNALS) {
+        sigaddset(&held, signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        sigaddset(&held, signal_number);
     }
 }
 
@@ -78,7 +78,7 @@ void hold_off_signals() {
     sigemptyset(&signals_at_start.made_ignored);
     fill_held_off(signals_at_start.held_off);
     sigprocmask(SIG_BLOCK, &signals_at_start.held_off, &signals_at_start.operator_mask);
-    for (const int ignored : {SIGINT, SIGQUIT, SIGXFSZ}) {
+    for (const int ignored : IGNORED_WHILE_RUNNING_SIGNALS) {
         ignore_while_running(ignored);
     }
     signals_held_off = true;
@@ -94,7 +94,7 @@ void release_platform() {
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
-    for (const int ignored : {SIGINT, SIGQUIT, SIGXFSZ}) {
+    for (const int ignored : IGNORED_WHILE_RUNNING_SIGNALS) {
         if (sigismember(&signals_at_start.made_ignored, ignored) == 1) {
             sigaction(ignored, &by_default, nullptr);
         }
