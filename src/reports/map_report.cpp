@@ -48,8 +48,6 @@ void put_label(std::string& line, const RoomRecord& room, RecordField field,
 // Room lines are far shorter: one buffer of this size serves the whole map.
 constexpr std::size_t MAP_LINE_CAPACITY = 128;
 
-} // namespace
-
 void append_number_print_text(std::string& text, long number) {
     text += number < 0 ? '-' : ' ';
     // The magnitude as unsigned, so that the most negative number has one too.
@@ -60,6 +58,8 @@ void append_number_print_text(std::string& text, long number) {
     text.append(digits.data(), converted.ptr);
     text += ' ';
 }
+
+} // namespace
 
 std::string number_print_text(long number) {
     std::string text;

@@ -10,7 +10,6 @@ namespace newgame {
 constexpr const char* MAP_FILE_NAME = "ASCI-MAP";
 
 // A sign position (blank or minus), the digits, one blank.
-void append_number_print_text(std::string& text, long number);
 std::string number_print_text(long number);
 // The room's line, CR LF included.
 void append_map_line(std::string& line, int room_number, const RoomRecord& room);

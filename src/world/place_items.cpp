@@ -2,19 +2,15 @@
 
 #include "platform/failure.hpp"
 
+#include <source_location>
+
 namespace newgame {
 
-void place_items(RandomSource& source, int first_item, int last_item, int copies) {
-    for (int item = first_item; item <= last_item; ++item) {
-        const ItemCode code = item_code(item);
-        for (int copy = 1; copy <= copies; ++copy) {
-            place_item_copy(source, code);
-        }
-    }
-}
+namespace {
 
+// Draws rooms until one takes the copy, then writes that room's record.
 void place_item_copy(RandomSource& source, const ItemCode& code,
-                     const std::source_location& where) {
+                     const std::source_location& where = std::source_location::current()) {
     // At most 30 rooms can have a full floor, so most draws find a free slot.
     for (int draw = 0; draw < DRAW_LIMIT; ++draw) {
         reseed_from_clock(source);
@@ -37,6 +33,17 @@ void place_item_copy(RandomSource& source, const ItemCode& code,
         }
     }
     fail_run(FailureCode::path_file_access_error, where);
+}
+
+} // namespace
+
+void place_items(RandomSource& source, int first_item, int last_item, int copies) {
+    for (int item = first_item; item <= last_item; ++item) {
+        const ItemCode code = item_code(item);
+        for (int copy = 1; copy <= copies; ++copy) {
+            place_item_copy(source, code);
+        }
+    }
 }
 
 } // namespace newgame

@@ -4,8 +4,6 @@
 #include "world/location_file.hpp"
 #include "world/random_source.hpp"
 
-#include <source_location>
-
 namespace newgame {
 
 // Chance in 100 that a copy goes into a container whose enclosed slot is empty.
@@ -21,10 +19,8 @@ constexpr int ENCLOSURE_CHANCE = 70;
 constexpr int DRAW_LIMIT = 4'096;
 
 // Places the given number of copies of each item from first to last, in ascending order.
+// Each copy is drawn a room until one takes it; after DRAW_LIMIT draws for one copy the run
+// stops with "Path/File access error": the file does not behave as a file.
 void place_items(RandomSource& source, int first_item, int last_item, int copies);
-// Draws rooms until one takes the copy, then writes that room's record. After DRAW_LIMIT
-// draws the run stops with "Path/File access error": the file does not behave as a file.
-void place_item_copy(RandomSource& source, const ItemCode& code,
-                     const std::source_location& where = std::source_location::current());
 
 } // namespace newgame

@@ -5,6 +5,14 @@
 
 namespace newgame {
 
+namespace {
+
+float read_clock_seconds() {
+    return clock_seconds_of(local_time_of_day());
+}
+
+} // namespace
+
 float clock_seconds_of(const TimeOfDay& time) {
     const long total =
         ((static_cast<long>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 +
@@ -12,10 +20,6 @@ float clock_seconds_of(const TimeOfDay& time) {
     // Dividing in double and rounding once to single gives the nearest single-precision
     // value for every hundredth of the day.
     return static_cast<float>(static_cast<double>(total) / 100.0);
-}
-
-float read_clock_seconds() {
-    return clock_seconds_of(local_time_of_day());
 }
 
 std::uint16_t seed_word(float clock_value) {

@@ -20,7 +20,6 @@ struct RandomSource {
 
 // Seconds since local midnight, to the hundredth, as a single-precision number.
 float clock_seconds_of(const TimeOfDay& time);
-float read_clock_seconds();
 // The 16-bit seed from the double-precision pattern of the widened clock value.
 std::uint16_t seed_word(float clock_value);
 void reseed(RandomSource& source, float clock_value);
