@@ -31,8 +31,9 @@ struct Channel {
 void require_closed_channel(int number, const std::source_location& where);
 // Gives the opened file to the channel for the use, with nothing pending.
 void claim_channel(int number, ChannelUse use, NativeFile file);
-// The channel, open for the use. Any other state stops the run: BASIC's "Bad file number"
-// has no code of its own here, so it is "Path/File access error".
+// The channel, open for the use. Any other state stops the run with "Path/File access
+// error": the file the step means to read or write is not there for it, and the run has no
+// failure code of its own for a channel that is not open.
 Channel& require_channel(int number, ChannelUse use, const std::source_location& where);
 // Takes the file and what is pending off the channel, which is closed from then on; the
 // caller closes the file. Nothing when the channel is not open for the use.

@@ -140,6 +140,9 @@ void fail_run(FailureCode code, const std::source_location& where) {
 void end_run() {
     close_every_channel();
     release_platform();
+    // Ends at once, as the failure stop does: the files are closed and start-up's settings
+    // given back above, and console output is never buffered, so nothing is left to flush;
+    // no exit handler or static destructor is to run once the files are whole.
     std::_Exit(EXIT_SUCCESS);
 }
 

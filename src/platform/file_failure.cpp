@@ -33,8 +33,8 @@ FailureCode failure_at_opening(FileError error, FileStep step, FileKind kind) {
     case FileError::path_missing:
         return FailureCode::path_not_found;
     case FileError::no_handles:
-        // The location file is opened for records, not for text: BASIC sorts a missing
-        // handle there as an access error.
+        // Only a text file that cannot be opened for lack of a handle is "Too many files";
+        // for the location file that is one more reason an opening fails, an access error.
         return kind == FileKind::text_file ? FailureCode::too_many_files
                                            : FailureCode::path_file_access_error;
     case FileError::no_space:

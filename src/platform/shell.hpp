@@ -8,7 +8,12 @@
 
 namespace newgame {
 
-constexpr std::size_t COMMAND_TEXT_LIMIT = 124;
+// The interpreter's command line holds at most 127 characters, "/C " and the command text:
+// the length of a DOS command line, kept on every platform, so that a command that one
+// build carries out every build does.
+constexpr std::size_t COMMAND_LINE_LIMIT = 127;
+constexpr std::string_view COMMAND_SWITCH = "/C ";
+constexpr std::size_t COMMAND_TEXT_LIMIT = COMMAND_LINE_LIMIT - COMMAND_SWITCH.size(); // 124
 
 // Starts the interpreter with "/C" and the text, waits for it, and stops the run when it
 // could not be started. What the command did or printed is not examined.

@@ -3,15 +3,27 @@
 #include "platform/channels.hpp"
 #include "reports/text_output.hpp"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace newgame {
 
+namespace {
+
+// Month and day are kept to two digits and the year to four, so that the line keeps its
+// length in any year.
+constexpr int TWO_DIGITS = 100;
+constexpr int FOUR_DIGITS = 10'000;
+// "MM-DD-YYYY" is ten characters; the room to spare is for what the format could make of a
+// negative number.
+constexpr std::size_t DATE_TEXT_ROOM = 16;
+
+} // namespace
+
 std::string date_text(const CalendarDate& date) {
-    // The year is kept to four digits so that the line keeps its length in any year.
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100,
-                  date.year % 10000);
+    char text[DATE_TEXT_ROOM];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % TWO_DIGITS,
+                  date.day % TWO_DIGITS, date.year % FOUR_DIGITS);
     return text;
 }
 

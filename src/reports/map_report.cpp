@@ -17,8 +17,8 @@ struct CodeLabel {
     std::string_view label;
 };
 
-constexpr std::array<CodeLabel, 9> CONTAINER_LABELS = {{
-    {"0", "EMPTY - "},
+constexpr std::array<CodeLabel, CONTAINER_KIND_COUNT + 1> CONTAINER_LABELS = {{
+    {NO_CONTAINER, "EMPTY - "},
     {"1", "CABINET -"},
     {"2", "CLOSET -"},
     {"3", "CUPBOARD -"},
@@ -30,8 +30,8 @@ constexpr std::array<CodeLabel, 9> CONTAINER_LABELS = {{
 }};
 
 constexpr std::array<CodeLabel, 2> TRAP_LABELS = {{
-    {"0", " SAFE, "},
-    {"1", " TRAPPED, "},
+    {SAFE, " SAFE, "},
+    {TRAPPED, " TRAPPED, "},
 }};
 
 // Each code is tested by itself; a code outside the table gives nothing.
@@ -71,7 +71,7 @@ void append_map_line(std::string& line, int room_number, const RoomRecord& room)
     line += "ROOM";
     append_number_print_text(line, room_number);
     put_label(line, room, CONTAINER, CONTAINER_LABELS);
-    if (field_equals(room, LOCK, "0")) {
+    if (field_equals(room, LOCK, UNLOCKED)) {
         line += " UNLOCKED, ";
     } else {
         line += ' ';

@@ -27,27 +27,39 @@ struct RecordField {
 
 constexpr std::size_t FLOOR_SLOT_COUNT = 4;
 constexpr std::size_t EXTRA_SLOT_COUNT = 10;
+constexpr std::size_t ITEM_CODE_WIDTH = 2;
 
 constexpr RecordField CONTAINER{0, 1};
 constexpr RecordField LOCK{1, 1};
 constexpr RecordField TRAP{2, 1};
-constexpr RecordField ENCLOSED{3, 2};
+constexpr RecordField ENCLOSED{3, ITEM_CODE_WIDTH};
 
-// Two-character item slots side by side from the first offset on.
+// Item slots side by side from the first offset on.
 template <std::size_t COUNT>
 constexpr std::array<RecordField, COUNT> item_slots(std::size_t first_offset) {
     std::array<RecordField, COUNT> slots{};
     for (std::size_t i = 0; i < COUNT; ++i) {
-        slots[i] = RecordField{first_offset + 2 * i, 2};
+        slots[i] = RecordField{first_offset + ITEM_CODE_WIDTH * i, ITEM_CODE_WIDTH};
     }
     return slots;
 }
-// Floor slots 1 to 4, and the ten extra slots that the system keeps empty.
-constexpr std::array<RecordField, FLOOR_SLOT_COUNT> FLOOR_ITEMS = item_slots<FLOOR_SLOT_COUNT>(5);
-constexpr std::array<RecordField, EXTRA_SLOT_COUNT> EXTRA_ITEMS = item_slots<EXTRA_SLOT_COUNT>(13);
+// Floor slots 1 to 4 right after the enclosed slot, then the ten extra slots that the system
+// keeps empty, which end the record.
+constexpr std::array<RecordField, FLOOR_SLOT_COUNT> FLOOR_ITEMS =
+    item_slots<FLOOR_SLOT_COUNT>(ENCLOSED.offset + ENCLOSED.width);
+constexpr std::array<RecordField, EXTRA_SLOT_COUNT> EXTRA_ITEMS =
+    item_slots<EXTRA_SLOT_COUNT>(FLOOR_ITEMS.back().offset + ITEM_CODE_WIDTH);
+static_assert(EXTRA_ITEMS.back().offset + ITEM_CODE_WIDTH == ROOM_RECORD_LENGTH);
+
+// The codes of the one-character fields. Containers "1" to "8" are the kinds of container.
+constexpr std::string_view NO_CONTAINER = "0";
+constexpr int CONTAINER_KIND_COUNT = 8;
+constexpr std::string_view UNLOCKED = "0"; // a locked container holds its lock letter
+constexpr std::string_view SAFE = "0";
+constexpr std::string_view TRAPPED = "1";
 
 // The two-digit item code text: "00" for an empty slot, "01" to "56" for items 1 to 56.
-using ItemCode = std::array<char, 2>;
+using ItemCode = std::array<char, ITEM_CODE_WIDTH>;
 constexpr std::string_view EMPTY_SLOT = "00";
 ItemCode item_code(int item_number);
 inline std::string_view item_code_text(const ItemCode& code) {

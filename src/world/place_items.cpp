@@ -16,9 +16,10 @@ void place_item_copy(RandomSource& source, const ItemCode& code,
         reseed_from_clock(source);
         const int number = roll(source, ROOM_COUNT);
         RoomRecord room = read_room(number);
-        if (!field_equals(room, CONTAINER, "0") && field_equals(room, ENCLOSED, EMPTY_SLOT)) {
+        if (!field_equals(room, CONTAINER, NO_CONTAINER) &&
+            field_equals(room, ENCLOSED, EMPTY_SLOT)) {
             reseed_from_clock(source);
-            if (roll(source, 100) <= ENCLOSURE_CHANCE) {
+            if (roll(source, ENCLOSURE_ROLL_RANGE) <= ENCLOSURE_CHANCE) {
                 assign_field(room, ENCLOSED, item_code_text(code));
                 write_room(number, room);
                 return;

@@ -6,7 +6,9 @@
 
 namespace newgame {
 
-// Chance in 100 that a copy goes into a container whose enclosed slot is empty.
+// Chance in 100 that a copy goes into a container whose enclosed slot is empty: a
+// percentage roll of at most this.
+constexpr int ENCLOSURE_ROLL_RANGE = 100;
 constexpr int ENCLOSURE_CHANCE = 70;
 
 // Rooms drawn for one copy before the run gives up on the location file. A sound file fails
@@ -19,8 +21,8 @@ constexpr int ENCLOSURE_CHANCE = 70;
 constexpr int DRAW_LIMIT = 4'096;
 
 // Places the given number of copies of each item from first to last, in ascending order.
-// Each copy is drawn a room until one takes it; after DRAW_LIMIT draws for one copy the run
-// stops with "Path/File access error": the file does not behave as a file.
+// Rooms are drawn for each copy until one takes it; after DRAW_LIMIT draws for one copy the
+// run stops with "Path/File access error": the file does not behave as a file.
 void place_items(RandomSource& source, int first_item, int last_item, int copies);
 
 } // namespace newgame

@@ -7,6 +7,17 @@ namespace newgame {
 
 namespace {
 
+constexpr long MINUTES_PER_HOUR = 60;
+constexpr long SECONDS_PER_MINUTE = 60;
+constexpr long HUNDREDTHS_PER_SECOND = 100;
+// The seed word is bits 48 to 63 of the widened clock value's pattern, XOR bits 32 to 47.
+constexpr unsigned SEED_HIGH_BITS_SHIFT = 48;
+constexpr unsigned SEED_LOW_BITS_SHIFT = 32;
+constexpr std::uint64_t SEED_WORD_MASK = 0xFFFF;
+// A reseed puts the seed word into bits 8 to 23 of the state; bits 0 to 7 carry over.
+constexpr unsigned CARRIED_STATE_BITS = 8;
+constexpr std::uint32_t CARRIED_STATE_MASK = (1U << CARRIED_STATE_BITS) - 1;
+
 float read_clock_seconds() {
     return clock_seconds_of(local_time_of_day());
 }
@@ -15,21 +26,25 @@ float read_clock_seconds() {
 
 float clock_seconds_of(const TimeOfDay& time) {
     const long total =
-        ((static_cast<long>(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 +
+        ((static_cast<long>(time.hours) * MINUTES_PER_HOUR + time.minutes) * SECONDS_PER_MINUTE +
+         time.seconds) *
+            HUNDREDTHS_PER_SECOND +
         time.hundredths;
     // Dividing in double and rounding once to single gives the nearest single-precision
     // value for every hundredth of the day.
-    return static_cast<float>(static_cast<double>(total) / 100.0);
+    return static_cast<float>(static_cast<double>(total) /
+                              static_cast<double>(HUNDREDTHS_PER_SECOND));
 }
 
 std::uint16_t seed_word(float clock_value) {
     const auto pattern = std::bit_cast<std::uint64_t>(static_cast<double>(clock_value));
-    return static_cast<std::uint16_t>(((pattern >> 48) ^ (pattern >> 32)) & 0xFFFFU);
+    return static_cast<std::uint16_t>(
+        ((pattern >> SEED_HIGH_BITS_SHIFT) ^ (pattern >> SEED_LOW_BITS_SHIFT)) & SEED_WORD_MASK);
 }
 
 void reseed(RandomSource& source, float clock_value) {
-    source.state =
-        (static_cast<std::uint32_t>(seed_word(clock_value)) << 8) | (source.state & 0xFFU);
+    source.state = (static_cast<std::uint32_t>(seed_word(clock_value)) << CARRIED_STATE_BITS) |
+                   (source.state & CARRIED_STATE_MASK);
 }
 
 void reseed_from_clock(RandomSource& source) {
