@@ -2,12 +2,16 @@
 // Native error conditions come back sorted into FileError; which failure of the run
 // they become is decided by the portable code (file_failure.hpp).
 //
-// Every opening promises the same three things, whatever the directory holds: it never waits
-// (a FIFO or a device does not block it), it follows a symbolic link only when the link
-// belongs to the user of the run or to the administrator (else foreign_link, before anything
-// is opened through it), and it gives only a regular file (anything else is
-// not_regular_file or is_directory, found before the thing is opened for reading or
-// writing, so that opening it has no effect on it).
+// Every opening promises the same things, whatever the directory holds: it never waits (a
+// FIFO or a device does not block it); it follows a symbolic link, at any depth of the name,
+// only when the link belongs to the user of the run or to the administrator and stands in a
+// folder that nobody else can rearrange (else foreign_link, before anything is opened through
+// it); it refuses a file with more than one name in a folder that others may write
+// (foreign_link) and a file that another program holds a lock or lease on
+// (sharing_violation), before the file is changed; and it gives only a regular file
+// (anything else is not_regular_file or is_directory, found before the thing is opened for
+// reading or writing, so that opening it has no effect on it). The walk along the name is
+// written once (file_walk.hpp); the platforms supply its steps (file_entries.hpp).
 #pragma once
 
 #include <cstddef>
@@ -36,8 +40,10 @@ enum class FileError : std::uint8_t {
     not_ready,
     write_fault,
     unknown_media,
-    foreign_link,     // a symbolic link on the way belongs to another user
-    not_regular_file, // a FIFO, socket or device stands where the file should be
+    foreign_link,      // a link or a name on the way that another user could have placed
+    not_regular_file,  // a FIFO, socket or device stands where the file should be
+    changed_meanwhile, // something else took the name since it was looked at
+    already_exists,    // an exclusive creation met a name that exists
     other,
 };
 
@@ -68,7 +74,8 @@ FileResult create_file_keeping_contents(const char* name);
 FileResult open_or_create_for_writing(const char* name);
 // Cuts an open file to length 0.
 FileError empty_file(NativeFile file);
-// Reads up to into.size() bytes at offset; a count short of that means the file ended.
+// Reads up to into.size() bytes at offset, in as many reads as it takes; a count short of
+// that means the file ended.
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
 // One positional write (an interrupted call is retried); the count may fall short.
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from);

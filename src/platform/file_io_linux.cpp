@@ -1,10 +1,12 @@
+#include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
 
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,12 +15,13 @@ namespace newgame {
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666; // narrowed by the operator's umask
-// Links followed for one name, and new attempts when the directory changes under an
-// opening; more than the system itself follows, so that only a loop reaches it.
-constexpr int LINK_HOPS = 40;
 
 int descriptor(NativeFile file) {
     return static_cast<int>(file.handle);
+}
+
+int folder_descriptor(NativeFolder folder) {
+    return folder == CURRENT_FOLDER ? AT_FDCWD : static_cast<int>(folder.handle);
 }
 
 int open_retrying(int directory, const char* path, int flags) {
@@ -35,116 +38,44 @@ void close_quietly(int fd) {
     }
 }
 
-// Where a name stands: a directory (the current one, or the directory of a link followed)
-// and a path from it. Fixed buffers, so that following links never needs memory.
-struct Place {
-    int directory = AT_FDCWD;
-    char path[PATH_MAX]{};
-
-    Place() = default;
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-    ~Place() {
-        if (directory != AT_FDCWD) {
-            close_quietly(directory);
-        }
-    }
-};
-
-// A link's owner: the user of the run or the administrator. A link that a player planted in
-// a shared game directory is never followed.
+// Root, or the user the run acts as: their entries are the operator's own.
 bool trusted_owner(uid_t owner) {
-    return owner == ::geteuid() || owner == 0;
+    static const uid_t run_user = ::geteuid();
+    return owner == 0 || owner == run_user;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Moves the place on to the target of the link held by link_fd: a relative target counts
-// from the directory that holds the link.
-FileError step_to_link_target(Place& place, int link_fd) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(link_fd, "", target, sizeof target);
-    if (length < 0) {
-        return file_error_from_native(errno);
+EntryKind kind_of(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EntryKind::regular;
     }
-    if (static_cast<std::size_t>(length) >= sizeof target) {
-        return FileError::other; // no name that long can be opened
+    if (S_ISDIR(mode)) {
+        return EntryKind::folder;
     }
-    target[length] = '\0';
-    if (target[0] != '/') {
-        if (char* slash = std::strrchr(place.path, '/'); slash != nullptr) {
-            // The link stands in a directory of its own: go on from there.
-            slash[slash == place.path ? 1 : 0] = '\0';
-            const int holder = open_retrying(place.directory, place.path, O_PATH | O_DIRECTORY);
-            if (holder < 0) {
-                return file_error_from_native(errno);
-            }
-            if (place.directory != AT_FDCWD) {
-                close_quietly(place.directory);
-            }
-            place.directory = holder;
-        }
-    }
-    std::memcpy(place.path, target, static_cast<std::size_t>(length) + 1);
-    return FileError::none;
-}
-
-// Follows accepted links from the place to the thing at its end, without opening it: on
-// success `status` is that thing's (a file, directory, FIFO, device...) and the place names
-// it without a link. A name that leads nowhere gives file_missing, with the place where a
-// new file would go. A name that is no link costs one look; only a link is opened.
-FileError follow_links(Place& place, struct stat& status) {
-    for (int hop = 0; hop < LINK_HOPS; ++hop) {
-        if (::fstatat(place.directory, place.path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            return file_error_from_native(errno);
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            return FileError::none;
-        }
-        if (!trusted_owner(status.st_uid)) {
-            return FileError::foreign_link;
-        }
-        // The target is read from the very link checked, through a path-only descriptor of
-        // it: its text cannot change. Another thing put under the name since the look is
-        // looked at afresh.
-        const int fd = open_retrying(place.directory, place.path, O_PATH | O_NOFOLLOW);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            return file_error_from_native(errno);
-        }
-        struct stat held {};
-        if (::fstat(fd, &held) != 0) {
-            const FileError error = file_error_from_native(errno);
-            close_quietly(fd);
-            return error;
-        }
-        if (!S_ISLNK(held.st_mode) || !same_file(held, status)) {
-            close_quietly(fd);
-            continue;
-        }
-        const FileError stepped = step_to_link_target(place, fd);
-        close_quietly(fd);
-        if (stepped != FileError::none) {
-            return stepped;
-        }
-    }
-    return FileError::other; // a loop of links
-}
-
-FileError kind_error(const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return FileError::is_directory;
-    }
-    return S_ISREG(status.st_mode) ? FileError::none : FileError::not_regular_file;
+    return S_ISLNK(mode) ? EntryKind::link : EntryKind::other;
 }
 
 FileIdentity identity_of(const struct stat& status) {
     return FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
                         static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// An owner who is neither root nor the user of the run can write the entry (and change its
+// mode) whatever the mode says; a group or anyone else may write it when the mode lets them.
+EntryLook look_of(const struct stat& status) {
+    EntryLook look;
+    look.kind = kind_of(status.st_mode);
+    look.identity = identity_of(status);
+    look.trusted_owner = trusted_owner(status.st_uid);
+    look.writable_by_others = !look.trusted_owner || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    look.sticky = (status.st_mode & S_ISVTX) != 0;
+    look.link_count = static_cast<std::uint32_t>(status.st_nlink);
+    return look;
+}
+
+EntryLook failed_look(int native) {
+    EntryLook look;
+    look.error = file_error_from_native(native);
+    return look;
 }
 
 // The result of an opening: the descriptor with the identity of what it opened, or, when that
@@ -159,50 +90,44 @@ FileResult opened_file(int fd) {
     return FileResult{FileError::none, NativeFile{fd}, 0, identity};
 }
 
-// Opens the regular file the name leads to with the access flags, creating it when
-// missing and `create` is set. What is opened is always the file that was checked: the
-// opening never follows a link itself (O_NOFOLLOW) and is compared with the checked file;
-// when the directory changed in between, the name is followed afresh. O_NONBLOCK keeps a
-// FIFO that appears at the last moment from blocking; on a regular file it has no effect.
-FileResult open_regular_file(const char* name, int access, bool create) {
-    Place place;
-    std::strncpy(place.path, name, sizeof place.path - 1);
-    for (int attempt = 0; attempt < LINK_HOPS; ++attempt) {
-        struct stat checked_status {};
-        const FileError followed = follow_links(place, checked_status);
-        int fd = -1;
-        if (followed == FileError::file_missing && create) {
-            // Only a new file is made here: one that appeared meanwhile is followed afresh.
-            fd = open_retrying(place.directory, place.path,
-                               access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
-            if (fd >= 0) {
-                return opened_file(fd);
+// /proc/locks lists every lock and lease of the system, one a line: "1: POSIX  ADVISORY  WRITE
+// 123 08:01:4567 0 EOF", the file named by its device (major and minor in hexadecimal) and its
+// inode. Reading it takes no lock and breaks no lease.
+constexpr std::size_t LOCKS_CHUNK = 4096;
+char locks_text[LOCKS_CHUNK];
+
+// The file that one line's claim is on, if the line names one.
+bool claim_is_on(const char* line, const char* end, const FileIdentity& identity) {
+    const char* token = line;
+    while (token < end) {
+        while (token < end && *token == ' ') {
+            ++token;
+        }
+        const char* token_end = token;
+        int colons = 0;
+        while (token_end < end && *token_end != ' ') {
+            colons += *token_end == ':' ? 1 : 0;
+            ++token_end;
+        }
+        if (colons == 2) {
+            unsigned long long major_number = 0;
+            unsigned long long minor_number = 0;
+            unsigned long long inode = 0;
+            char* after = nullptr;
+            major_number = std::strtoull(token, &after, 16);
+            if (after != nullptr && *after == ':') {
+                minor_number = std::strtoull(after + 1, &after, 16);
             }
-            if (errno == EEXIST) {
-                continue;
+            if (after != nullptr && *after == ':') {
+                inode = std::strtoull(after + 1, &after, 10);
             }
-            return FileResult{file_error_from_native(errno), {}, 0};
+            const auto device = static_cast<dev_t>(identity.volume);
+            return major_number == major(device) && minor_number == minor(device) &&
+                   inode == identity.node;
         }
-        if (followed != FileError::none) {
-            return FileResult{followed, {}, 0};
-        }
-        if (const FileError kind = kind_error(checked_status); kind != FileError::none) {
-            return FileResult{kind, {}, 0};
-        }
-        fd = open_retrying(place.directory, place.path, access | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ELOOP || errno == ENOENT) {
-                continue; // replaced by a link, or removed, since it was checked
-            }
-            return FileResult{file_error_from_native(errno), {}, 0};
-        }
-        const FileResult opened = opened_file(fd);
-        if (opened.error != FileError::none || opened.identity == identity_of(checked_status)) {
-            return opened;
-        }
-        close_quietly(fd); // another file took the name meanwhile
+        token = token_end;
     }
-    return FileResult{FileError::other, {}, 0};
+    return false;
 }
 
 } // namespace
@@ -247,22 +172,165 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
-FileResult open_existing_file(const char* name, FileAccess access) {
+EntryLook look_at_entry(NativeFolder folder, const char* name) {
+    struct stat status {};
+    if (::fstatat(folder_descriptor(folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return EntryLook{};
+        }
+        return failed_look(errno);
+    }
+    return look_of(status);
+}
+
+EntryLook look_at_folder(NativeFolder folder) {
+    struct stat status {};
+    const int result = folder == CURRENT_FOLDER ? ::fstatat(AT_FDCWD, ".", &status, 0)
+                                                : ::fstat(folder_descriptor(folder), &status);
+    return result == 0 ? look_of(status) : failed_look(errno);
+}
+
+FolderResult open_root_folder() {
+    const int fd = open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+    if (fd < 0) {
+        return FolderResult{file_error_from_native(errno), {}};
+    }
+    return FolderResult{FileError::none, NativeFolder{fd}};
+}
+
+FolderResult open_subfolder(NativeFolder folder, const char* name) {
+    const int fd =
+        open_retrying(folder_descriptor(folder), name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        return FolderResult{FileError::none, NativeFolder{fd}};
+    }
+    if (errno == ENOTDIR || errno == ELOOP) {
+        return FolderResult{FileError::changed_meanwhile, {}};
+    }
+    return FolderResult{file_error_from_native(errno), {}};
+}
+
+void close_folder(NativeFolder folder) {
+    if (folder != CURRENT_FOLDER) {
+        close_quietly(folder_descriptor(folder));
+    }
+}
+
+FileError read_link(NativeFolder folder, const char* name, std::span<char> into) {
+    const ssize_t length = ::readlinkat(folder_descriptor(folder), name, into.data(), into.size());
+    if (length < 0) {
+        return errno == ENOENT || errno == EINVAL ? FileError::changed_meanwhile
+                                                  : file_error_from_native(errno);
+    }
+    if (static_cast<std::size_t>(length) >= into.size()) {
+        return FileError::other; // no name that long can be opened
+    }
+    into[static_cast<std::size_t>(length)] = '\0';
+    return FileError::none;
+}
+
+// O_NONBLOCK keeps a FIFO that appears at the last moment from blocking the opening (it
+// gives ENXIO instead), and makes a lease that appeared since the claims were looked for
+// refuse the opening (EWOULDBLOCK) instead of holding it until the lease is broken; on a
+// regular file it has no other effect.
+FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
+                      const EntryLook& /*looked*/) {
     int flags = O_RDWR;
     if (access == FileAccess::write_only) {
         flags = O_WRONLY;
     } else if (access == FileAccess::read_only) {
         flags = O_RDONLY;
     }
-    return open_regular_file(name, flags, false);
+    const int fd = open_retrying(folder_descriptor(folder), name, flags | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        return opened_file(fd);
+    }
+    switch (errno) {
+    case ENOENT: // removed
+    case ELOOP:  // a link now
+    case ENXIO:  // a FIFO without reader, or a socket
+        return FileResult{FileError::changed_meanwhile, {}, 0, {}};
+    case EWOULDBLOCK:
+        return FileResult{FileError::sharing_violation, {}, 0, {}};
+    default:
+        return FileResult{file_error_from_native(errno), {}, 0, {}};
+    }
 }
 
-FileResult create_file_keeping_contents(const char* name) {
-    return open_regular_file(name, O_WRONLY, true);
+FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& /*looked*/) {
+    const int fd = open_retrying(folder_descriptor(folder), name,
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        return opened_file(fd);
+    }
+    return FileResult{
+        errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
 }
 
-FileResult open_or_create_for_writing(const char* name) {
-    return open_regular_file(name, O_WRONLY, true);
+// Without /proc nothing can be found out: the opening goes on as it did before claims were
+// looked for. Any other failure to read the list is the opening's.
+FileError find_claims(const FileIdentity& identity) {
+    const int fd = open_retrying(AT_FDCWD, "/proc/locks", O_RDONLY);
+    if (fd < 0) {
+        return errno == ENOENT ? FileError::none : file_error_from_native(errno);
+    }
+    FileError found = FileError::none;
+    std::size_t kept = 0; // the start of a line that the last read cut off
+    for (;;) {
+        const ssize_t got = ::read(fd, locks_text + kept, sizeof locks_text - kept);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (kept > 0 && claim_is_on(locks_text, locks_text + kept, identity)) {
+                found = FileError::sharing_violation;
+            }
+            break;
+        }
+        const char* line = locks_text;
+        const char* const end = locks_text + kept + static_cast<std::size_t>(got);
+        for (const char* newline = nullptr;
+             (newline = static_cast<const char*>(
+                  std::memchr(line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
+             line = newline + 1) {
+            if (claim_is_on(line, newline, identity)) {
+                found = FileError::sharing_violation;
+            }
+        }
+        kept = static_cast<std::size_t>(end - line);
+        if (kept == sizeof locks_text) {
+            kept = 0; // no line is that long: skip it
+        }
+        std::memmove(locks_text, line, kept);
+        if (found != FileError::none) {
+            break;
+        }
+    }
+    close_quietly(fd);
+    return found;
+}
+
+std::size_t root_length(const char* path) {
+    return path[0] == '/' ? 1 : 0;
+}
+
+std::size_t component_length(const char* path) {
+    return std::strcspn(path, "/");
+}
+
+bool is_absolute_path(const char* path) {
+    return path[0] == '/';
+}
+
+FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
+    ssize_t got = -1;
+    do {
+        got = ::pread(descriptor(file), into.data(), into.size(), static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return FileResult{file_error_from_native(errno), file, 0, {}};
+    }
+    return FileResult{FileError::none, file, static_cast<std::size_t>(got), {}};
 }
 
 FileError empty_file(NativeFile file) {
@@ -271,25 +339,6 @@ FileError empty_file(NativeFile file) {
         result = ::ftruncate(descriptor(file), 0);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? FileError::none : file_error_from_native(errno);
-}
-
-FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
-    std::size_t total = 0;
-    while (total < into.size()) {
-        const ssize_t got = ::pread(descriptor(file), into.data() + total, into.size() - total,
-                                    static_cast<off_t>(offset + total));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return FileResult{file_error_from_native(errno), file, total};
-        }
-        if (got == 0) {
-            break; // the file ends here
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    return FileResult{FileError::none, file, total};
 }
 
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from) {
@@ -309,19 +358,6 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(errno);
     }
     return FileError::none;
-}
-
-FileIdentity identify_file(const char* name) {
-    Place place;
-    std::strncpy(place.path, name, sizeof place.path - 1);
-    struct stat status {};
-    if (follow_links(place, status) != FileError::none) {
-        return {};
-    }
-    if (kind_error(status) != FileError::none) {
-        return {};
-    }
-    return identity_of(status);
 }
 
 FileError identify_open_file(NativeFile file, FileIdentity& identity) {

@@ -1,3 +1,4 @@
+#include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
 
 #include "platform/wide_text_windows.hpp"
@@ -5,6 +6,8 @@
 #include <windows.h>
 
 #include <aclapi.h>
+
+#include <cstring>
 
 namespace newgame {
 
@@ -20,9 +23,6 @@ HANDLE handle_of(NativeFile file) {
 
 // Flags that open a directory, or a link itself rather than what it leads to.
 constexpr DWORD AS_IT_STANDS = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-// New attempts when the directory changes under an opening; only a name that keeps being
-// replaced while it is opened reaches it.
-constexpr int OPENING_ATTEMPTS = 40;
 
 DWORD last_error() {
     return GetLastError();
@@ -85,101 +85,81 @@ bool is_link(HANDLE handle) {
             tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
-// What a look handle shows: a regular file and its identity, or why it is none. A device
-// (CON, NUL, COM1, a pipe) is no disk file; a directory is refused as such.
-FileError regular_file_identity(HANDLE handle, FileIdentity& identity) {
+// What a look handle shows: a regular file and its identity, or what else stands there. A
+// device (CON, NUL, COM1, a pipe) is no disk file.
+FileError look_through_handle(HANDLE handle, EntryLook& look) {
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        return FileError::not_regular_file;
+        look.kind = EntryKind::other;
+        return FileError::none;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle, &information) == 0) {
         return error_now();
     }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileError::is_directory;
-    }
-    identity = FileIdentity{true, information.dwVolumeSerialNumber,
-                            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                                information.nFileIndexLow};
+    look.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
+                                                                               : EntryKind::regular;
+    look.identity = FileIdentity{true, information.dwVolumeSerialNumber,
+                                 (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                     information.nFileIndexLow};
+    look.link_count = information.nNumberOfLinks;
     return FileError::none;
 }
 
-// Where a name leads, looked at without opening anything for reading or writing: the
-// identity of the regular file it names (through the name's link, when that link is
-// trusted; `through_link` tells), or why it names none. A name that leads nowhere gives
-// file_missing.
-FileError look_at_name(const std::wstring& name, FileIdentity& identity, bool& through_link) {
-    through_link = false;
+// Where a name leads, looked at without opening anything for reading or writing. The system
+// follows a checked link itself (opened_through_link): the owner rule is applied to the name's
+// own link; what the link leads to is looked at as the opening will meet it. Owners of files and
+// folders are not looked at yet: every folder counts as safe, as the current directory does.
+EntryLook look_at_name(const std::wstring& name) {
+    EntryLook look;
+    look.trusted_owner = true;
     HANDLE handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, AS_IT_STANDS);
     if (handle == INVALID_HANDLE_VALUE) {
-        return error_now();
+        if (last_error() != ERROR_FILE_NOT_FOUND) {
+            look.error = error_now();
+        }
+        return look;
     }
     if (GetFileType(handle) == FILE_TYPE_DISK && is_link(handle)) {
         CloseHandle(handle);
         if (!trusted_link(name)) {
-            return FileError::foreign_link;
+            look.error = FileError::foreign_link;
+            return look;
         }
-        through_link = true;
+        look.opened_through_link = true;
         handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         if (handle == INVALID_HANDLE_VALUE) {
-            return error_now();
+            if (last_error() != ERROR_FILE_NOT_FOUND) {
+                look.error = error_now();
+            }
+            return look; // a link whose target is missing: the target may be created
         }
     }
-    const FileError kind = regular_file_identity(handle, identity);
+    look.error = look_through_handle(handle, look);
     CloseHandle(handle);
-    return kind;
+    return look;
 }
 
-// Opens the regular file the name leads to, creating it when missing and `create` is set.
-// What is opened is always the file that was looked at: the opening follows no link unless
-// the name's link was checked, and the file opened is compared with the one looked at; when
-// the directory changed in between, the name is looked at afresh.
-FileResult open_regular_file(const char* name, DWORD access, bool create) {
-    const std::wstring wide = wide_from_utf8(name);
-    for (int attempt = 0; attempt < OPENING_ATTEMPTS; ++attempt) {
-        FileIdentity checked;
-        bool through_link = false;
-        const FileError looked = look_at_name(wide, checked, through_link);
-        const DWORD follow = through_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
-        if (looked == FileError::file_missing && create) {
-            // Only a new file is made here: one that appeared meanwhile is looked at afresh.
-            const HANDLE made = open_handle(wide, access, CREATE_NEW, follow);
-            if (made != INVALID_HANDLE_VALUE) {
-                FileIdentity made_identity;
-                const FileError identified = identify_open_file(native(made), made_identity);
-                if (identified == FileError::none) {
-                    return FileResult{FileError::none, native(made), 0, made_identity};
-                }
-                CloseHandle(made);
-                return FileResult{identified, {}, 0, {}};
-            }
-            if (last_error() == ERROR_FILE_EXISTS) {
-                continue;
-            }
-            return FileResult{error_now(), {}, 0};
-        }
-        if (looked != FileError::none) {
-            return FileResult{looked, {}, 0};
-        }
-        const HANDLE opened = open_handle(wide, access, OPEN_EXISTING, follow);
-        if (opened == INVALID_HANDLE_VALUE) {
-            if (last_error() == ERROR_FILE_NOT_FOUND) {
-                continue; // removed since it was looked at
-            }
-            return FileResult{error_now(), {}, 0};
-        }
-        FileIdentity opened_identity;
-        const FileError identified = identify_open_file(native(opened), opened_identity);
-        if (identified == FileError::none && opened_identity == checked) {
-            return FileResult{FileError::none, native(opened), 0, opened_identity};
-        }
-        CloseHandle(opened);
-        if (identified != FileError::none) {
-            return FileResult{identified, {}, 0};
-        }
-        // another file took the name meanwhile
+// The result of an opening: the handle with the identity of the file it opened.
+FileResult opened_file(HANDLE handle) {
+    FileIdentity identity;
+    if (const FileError identified = identify_open_file(native(handle), identity);
+        identified != FileError::none) {
+        CloseHandle(handle);
+        return FileResult{identified, {}, 0, {}};
     }
-    return FileResult{FileError::other, {}, 0};
+    return FileResult{FileError::none, native(handle), 0, identity};
+}
+
+DWORD access_rights(FileAccess access) {
+    if (access == FileAccess::write_only) {
+        return GENERIC_WRITE;
+    }
+    return access == FileAccess::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+}
+
+// The opening follows no link unless the name's link was checked.
+DWORD following(const EntryLook& looked) {
+    return looked.opened_through_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
 }
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -247,27 +227,6 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
-FileResult open_existing_file(const char* name, FileAccess access) {
-    DWORD wanted = GENERIC_READ | GENERIC_WRITE;
-    if (access == FileAccess::write_only) {
-        wanted = GENERIC_WRITE;
-    } else if (access == FileAccess::read_only) {
-        wanted = GENERIC_READ;
-    }
-    return open_regular_file(name, wanted, false);
-}
-
-FileResult create_file_keeping_contents(const char* name) {
-    return open_regular_file(name, GENERIC_WRITE, true);
-}
-
-// Opened as it stands and emptied afterwards (empty_file), rather than created anew: Windows
-// refuses to create over a hidden or system file, and an existing file is to be emptied
-// whatever its marks. A read-only file is still refused at the opening.
-FileResult open_or_create_for_writing(const char* name) {
-    return open_regular_file(name, GENERIC_WRITE, true);
-}
-
 FileError empty_file(NativeFile file) {
     LARGE_INTEGER start{};
     if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
@@ -275,27 +234,6 @@ FileError empty_file(NativeFile file) {
         return file_error_from_native(static_cast<long>(GetLastError()));
     }
     return FileError::none;
-}
-
-FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
-    std::size_t total = 0;
-    while (total < into.size()) {
-        OVERLAPPED position = at_offset(offset + total);
-        DWORD got = 0;
-        if (ReadFile(handle_of(file), into.data() + total, chunk_size(into.size() - total), &got,
-                     &position) == 0) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_HANDLE_EOF) {
-                break; // the file ends before the offset
-            }
-            return FileResult{file_error_from_native(static_cast<long>(error)), file, total};
-        }
-        if (got == 0) {
-            break; // the file ends here
-        }
-        total += got;
-    }
-    return FileResult{FileError::none, file, total};
 }
 
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from) {
@@ -325,13 +263,93 @@ FileError identify_open_file(NativeFile file, FileIdentity& identity) {
     return FileError::none;
 }
 
-FileIdentity identify_file(const char* name) {
-    FileIdentity identity;
-    bool through_link = false;
-    if (look_at_name(wide_from_utf8(name), identity, through_link) != FileError::none) {
-        return {};
+// The system resolves a whole name itself, and the walk looks at it as one component: the
+// folder is always the current directory, and links are followed by the system once checked.
+EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
+    return look_at_name(wide_from_utf8(name));
+}
+
+EntryLook look_at_folder(NativeFolder /*folder*/) {
+    EntryLook look;
+    look.kind = EntryKind::folder;
+    look.trusted_owner = true;
+    return look;
+}
+
+FolderResult open_root_folder() {
+    return FolderResult{FileError::other, {}};
+}
+
+FolderResult open_subfolder(NativeFolder /*folder*/, const char* /*name*/) {
+    return FolderResult{FileError::other, {}};
+}
+
+void close_folder(NativeFolder /*folder*/) {}
+
+FileError read_link(NativeFolder /*folder*/, const char* /*name*/, std::span<char> /*into*/) {
+    return FileError::other;
+}
+
+FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess access,
+                      const EntryLook& looked) {
+    const HANDLE opened =
+        open_handle(wide_from_utf8(name), access_rights(access), OPEN_EXISTING, following(looked));
+    if (opened == INVALID_HANDLE_VALUE) {
+        return FileResult{last_error() == ERROR_FILE_NOT_FOUND ? FileError::changed_meanwhile
+                                                               : error_now(),
+                          {},
+                          0,
+                          {}};
     }
-    return identity;
+    return opened_file(opened);
+}
+
+// Windows refuses to create over a hidden or system file; creation is only ever asked for
+// where nothing stands, and an existing file is opened as it stands and emptied afterwards.
+FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLook& looked) {
+    const HANDLE made =
+        open_handle(wide_from_utf8(name), GENERIC_WRITE, CREATE_NEW, following(looked));
+    if (made == INVALID_HANDLE_VALUE) {
+        return FileResult{
+            last_error() == ERROR_FILE_EXISTS ? FileError::already_exists : error_now(), {}, 0, {}};
+    }
+    return opened_file(made);
+}
+
+// Windows refuses an opening that another program's sharing claim forbids
+// (ERROR_SHARING_VIOLATION), and a write into a locked range: nothing to look for beforehand.
+FileError find_claims(const FileIdentity& /*identity*/) {
+    return FileError::none;
+}
+
+std::size_t root_length(const char* /*path*/) {
+    return 0;
+}
+
+std::size_t component_length(const char* path) {
+    return std::strlen(path);
+}
+
+// A drive with its root ("C:\"), or a share ("\\server\share"); "\cmd.exe" and "C:cmd.exe"
+// depend on the current drive or directory.
+bool is_absolute_path(const char* path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && separator(path[2]);
+    return drive || (separator(path[0]) && separator(path[1]));
+}
+
+FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
+    OVERLAPPED position = at_offset(offset);
+    DWORD got = 0;
+    if (ReadFile(handle_of(file), into.data(), chunk_size(into.size()), &got, &position) == 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            return FileResult{FileError::none, file, 0, {}}; // the file ends before the offset
+        }
+        return FileResult{file_error_from_native(static_cast<long>(error)), file, 0, {}};
+    }
+    return FileResult{FileError::none, file, got, {}};
 }
 
 } // namespace newgame

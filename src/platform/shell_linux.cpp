@@ -2,11 +2,10 @@
 #include "platform/signals_linux.hpp"
 
 #include <cerrno>
-#include <climits>
+#include <cstring>
 #include <fcntl.h>
-#include <optional>
+#include <span>
 #include <spawn.h>
-#include <string>
 #include <string_view>
 #include <sys/auxv.h>
 #include <sys/stat.h>
@@ -26,87 +25,116 @@ constexpr const char* DEFAULT_INTERPRETER_NAME = "newgame-command";
 constexpr const char* INTERPRETER_FROM_BINDIR = NEWGAME_INTERPRETER_FROM_BINDIR;
 constexpr const char* INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
 
-// The directory part of a path to the executable, slash included; "./" for a bare name.
-std::string directory_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string("./")
-                                           : std::string(path.substr(0, slash + 1));
+// Appends the text to the null-terminated text in the buffer; false when it does not fit.
+bool append(std::span<char> into, const char* text) {
+    const std::size_t used = std::strlen(into.data());
+    const std::size_t length = std::strlen(text);
+    if (used + length >= into.size()) {
+        return false;
+    }
+    std::memcpy(into.data() + used, text, length + 1);
+    return true;
 }
 
-bool exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
+// Cuts the path in the buffer after its last slash; false when it has none.
+bool keep_directory(std::span<char> into) {
+    char* slash = std::strrchr(into.data(), '/');
+    if (slash == nullptr) {
+        return false;
+    }
+    slash[1] = '\0';
+    return true;
 }
 
-// Beside the executable in its directory (the build tree).
-std::string beside(const std::string& directory) {
-    return directory + DEFAULT_INTERPRETER_NAME;
-}
-
-// Where the installed layout puts it, from the executable's directory.
-std::string in_installed_layout(const std::string& directory) {
-    return directory + INTERPRETER_FROM_BINDIR + "/" + DEFAULT_INTERPRETER_NAME;
-}
-
-// The path the executable was started by, when it names the executable itself and not a
-// link to it: the interpreter is looked for beside that, which costs one look instead of
-// asking /proc, whose answer takes the kernel far longer to make.
-std::optional<std::string> started_path() {
+// The absolute directory of the path the executable was started by, when that path names the
+// executable itself and not a link to it: the interpreter is looked for beside that, which
+// costs one look instead of asking /proc, whose answer takes the kernel far longer to make. A
+// relative path counts from the current directory.
+bool started_directory(std::span<char> into) {
     // The system hands the string's address over as a number.
     const auto* path = reinterpret_cast<const char*>( // NOLINT(performance-no-int-to-ptr)
         getauxval(AT_EXECFN));
     struct stat status {};
     if (path == nullptr || fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode)) {
-        return std::nullopt;
+        return false;
     }
-    return std::string(path);
+    into[0] = '\0';
+    if (path[0] != '/') {
+        if (getcwd(into.data(), into.size()) == nullptr || !append(into, "/")) {
+            return false;
+        }
+        if (std::strchr(path, '/') == nullptr) {
+            return append(into, "./"); // found on no path: started from here
+        }
+    }
+    return append(into, path) && keep_directory(into);
 }
 
-// Where the running executable is, links resolved; nothing without /proc.
-std::optional<std::string> resolved_path() {
-    // The system's own calls: std::filesystem would bring the C++ locale machinery into
-    // every start of newgame.
-    std::string self(PATH_MAX, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= self.size()) {
-        return std::nullopt;
+// The directory of the running executable, links resolved; nothing without /proc.
+bool resolved_directory(std::span<char> into) {
+    const ssize_t length = readlink("/proc/self/exe", into.data(), into.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= into.size()) {
+        return false;
     }
-    self.resize(static_cast<std::size_t>(length));
-    return self;
+    into[static_cast<std::size_t>(length)] = '\0';
+    return into[0] == '/' && keep_directory(into);
 }
 
-// Relative to the running executable, wherever it was started from or installed to; where
-// the executable cannot be found (started through a link, without /proc), at the path it
-// was configured to be installed at.
-std::string default_interpreter() {
-    if (const std::optional<std::string> path = started_path()) {
-        const std::string directory = directory_of(*path);
-        for (std::string candidate : {beside(directory), in_installed_layout(directory)}) {
-            if (exists(candidate)) {
-                return candidate;
+// The places beside the executable's directory in the buffer: in it (the build tree), and
+// where the installed layout puts the interpreter.
+bool place_beside(std::span<char> into, int place) {
+    if (place == 1 && !(append(into, INTERPRETER_FROM_BINDIR) && append(into, "/"))) {
+        return false;
+    }
+    return append(into, DEFAULT_INTERPRETER_NAME);
+}
+
+char command_line_text[COMMAND_TEXT_LIMIT + 1];
+
+} // namespace
+
+// Relative to the running executable, wherever it was started from or installed to; where the
+// executable cannot be found (started through a link, without /proc), at the path it was
+// configured to be installed at.
+bool default_interpreter_path(int candidate, std::span<char> into) {
+    int index = 0;
+    for (bool (*directory)(std::span<char>) : {started_directory, resolved_directory}) {
+        for (int place = 0; place < 2; ++place) {
+            if (index++ == candidate) {
+                if (!directory(into) || !place_beside(into, place)) {
+                    into[0] = '\0'; // no such place: nothing stands there
+                }
+                return true;
             }
         }
     }
-    if (const std::optional<std::string> path = resolved_path()) {
-        const std::string directory = directory_of(*path);
-        std::string candidate = beside(directory);
-        return exists(candidate) ? candidate : in_installed_layout(directory);
+    if (index == candidate) {
+        into[0] = '\0';
+        return append(into, INSTALLED_INTERPRETER);
     }
-    return INSTALLED_INTERPRETER;
+    return false;
 }
-
-} // namespace
 
 const char* const* process_environment() {
     return environ;
 }
 
-InterpreterStart start_interpreter_and_wait(const std::optional<std::string>& comspec,
+// Started by the absolute name that start-up checked: no folder on the way can be changed by
+// a player, so the name still leads to the program checked. A script with "#!" is started
+// like any other program.
+InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
                                             std::string_view command_text) {
-    std::string program = comspec ? *comspec : default_interpreter();
-    std::string switch_word = "/C";
-    std::string command(command_text);
-    char* const arguments[] = {program.data(), switch_word.data(), command.data(), nullptr};
+    if (command_text.size() >= sizeof command_line_text) {
+        return InterpreterStart::cannot_start;
+    }
+    std::memcpy(command_line_text, command_text.data(), command_text.size());
+    command_line_text[command_text.size()] = '\0';
+    static char switch_word[] = "/C";
+    // The arguments are not changed by the program started: the C interfaces only spell them
+    // without const.
+    char* const arguments[] = {const_cast<char*>(interpreter.path), // NOLINT
+                               switch_word, command_line_text, nullptr};
 
     // The interpreter runs with the signals as the operator had them, as system(3) arranges:
     // an interrupt ends the interpreter, and newgame, which ignores it, goes on.
@@ -123,7 +151,7 @@ InterpreterStart start_interpreter_and_wait(const std::optional<std::string>& co
     // interpreter is never confused with one that ran and failed.
     pid_t child = 0;
     const int error =
-        posix_spawn(&child, program.c_str(), nullptr, &attributes, arguments, environ);
+        posix_spawn(&child, interpreter.path, nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     if (error == ENOMEM) {
         return InterpreterStart::out_of_memory;

@@ -46,6 +46,19 @@ std::wstring interpreter_command_line(std::wstring_view interpreter, bool system
     return line;
 }
 
+bool default_interpreter_path(int candidate, std::span<char> into) {
+    if (candidate > 0) {
+        return false;
+    }
+    const std::string name = utf8_from_wide(default_interpreter());
+    into[0] = '\0';
+    if (name.size() < into.size()) {
+        name.copy(into.data(), name.size());
+        into[name.size()] = '\0';
+    }
+    return true;
+}
+
 // Read once, on first use, and kept as UTF-8; the run never changes its own environment.
 const char* const* process_environment() {
     static std::vector<std::string> entries;
@@ -68,13 +81,13 @@ const char* const* process_environment() {
 // The interpreter is named twice: as the program file, so that no search path is consulted,
 // and in quotes as the first word of its command line. A name with a quote in it cannot be
 // quoted there, and no Windows file has one: such an interpreter cannot be started.
-InterpreterStart start_interpreter_and_wait(const std::optional<std::string>& comspec,
+InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
                                             std::string_view command_text) {
-    const std::wstring interpreter = comspec ? wide_from_utf8(*comspec) : default_interpreter();
+    const std::wstring interpreter = wide_from_utf8(fixed.path);
     if (interpreter.find(L'"') != std::wstring::npos) {
         return InterpreterStart::cannot_start;
     }
-    std::wstring command_line = interpreter_command_line(interpreter, !comspec, command_text);
+    std::wstring command_line = interpreter_command_line(interpreter, fixed.shipped, command_text);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -1,6 +1,7 @@
 #include "platform/startup.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/shell.hpp"
 
 #include <new>
 
@@ -19,9 +20,11 @@ void stop_for_lack_of_string_space() {
 } // namespace
 
 // The console flags come before the turn: a run refused its turn stops with the full report,
-// and at a console waits for its key like any other failed run.
+// and at a console waits for its key like any other failed run. The interpreter is fixed
+// before anything waits, so that nothing a player does during the wait can change it.
 void start_up() {
     prepare_platform();
+    fix_interpreter();
     found_console_flags = read_console_flags();
     if (take_runs_turn() == RunsTurn::refused) {
         fail_run(FailureCode::permission_denied, std::source_location::current());

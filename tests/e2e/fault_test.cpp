@@ -330,12 +330,14 @@ RunOptions with_spare_handles(const fs::path& dir, int spare) {
                                       "COMSPEC=/bin/true"}};
 }
 
-TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
+// Without a handle the interpreter cannot be checked at start-up (its folders are opened one
+// by one), so it is not started: the run stops at it, before any file is touched.
+TEST(TooManyFiles, NoHandleLeftStopsTheRunAtTheInterpreter) {
     ScratchDirectory dir;
     write_old_game(dir.path());
     const Snapshot before = snapshot(dir.path());
-    expect_failure(run_newgame(with_spare_handles(dir.path(), 0)), C::too_many_files,
-                   "bulletin_wall.cpp", "");
+    expect_failure(run_newgame(with_spare_handles(dir.path(), 0)), C::illegal_function_call,
+                   "run_new_game.cpp", "");
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 

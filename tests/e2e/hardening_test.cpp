@@ -88,11 +88,16 @@ void make_executable(const fs::path& path, const std::string& script) {
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
-// What a player may leave under a game file's name in a directory the player may write.
+// What a player may leave under a game file's name in a directory the player may write, and
+// what the run meets it as: in a directory the players own, and in the operator's own
+// directory that anyone may write to but only an entry's owner may move things in (sticky).
+// A link of the operator's is followed only in the latter: in the former the players could
+// have moved it there.
 struct Planted {
     const char* what;
     void (*plant)(const fs::path& at, const fs::path& victim);
-    FailureCode code;
+    FailureCode in_players_directory;
+    FailureCode in_sticky_directory;
 };
 
 const Planted PLANTED[] = {
@@ -101,49 +106,67 @@ const Planted PLANTED[] = {
          fs::create_symlink(victim, at);
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
-     C::permission_denied},
-    {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); },
-     C::path_file_access_error},
-    {"a socket", [](const fs::path& at, const fs::path&) { make_socket(at); },
-     C::path_file_access_error},
-    {"a link to /dev/null",
+     C::permission_denied, C::permission_denied},
+    {"a FIFO",
+     [](const fs::path& at, const fs::path&) {
+         ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+         ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
+     },
+     C::path_file_access_error, C::path_file_access_error},
+    {"a socket",
+     [](const fs::path& at, const fs::path&) {
+         make_socket(at);
+         ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
+     },
+     C::path_file_access_error, C::path_file_access_error},
+    {"the operator's link to /dev/null",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/null", at); },
-     C::path_file_access_error},
-    {"a link to /dev/zero",
+     C::permission_denied, C::path_file_access_error},
+    {"the operator's link to /dev/zero",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
-     C::path_file_access_error},
+     C::permission_denied, C::path_file_access_error},
 };
 
 TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
     if (!is_root()) {
         GTEST_SKIP() << "needs root to plant another user's link";
     }
-    for (const Planted& planted : PLANTED) {
-        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
-            const std::string name = RUN_FILES[failing];
-            const std::string what = std::string(planted.what) + " as " + name;
-            ScratchDirectory scratch;
-            const fs::path game = scratch / "game";
-            fs::create_directory(game);
-            const fs::path victim = scratch / "victim";
-            write_file(victim, "the operator's own file\n");
-            write_same_size_old_game(game);
-            fs::remove(game / name);
-            // The players own the directory and everything in it but what the operator put
-            // there: the links to devices.
-            for (const auto& entry : fs::directory_iterator(game)) {
-                ASSERT_EQ(lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
-            }
-            ASSERT_EQ(chown(game.c_str(), NOBODY, NOBODY), 0);
-            planted.plant(game / name, victim);
-            const fs::file_type kind = fs::symlink_status(game / name).type();
+    for (const bool players_own_it : {true, false}) {
+        for (const Planted& planted : PLANTED) {
+            for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+                const std::string name = RUN_FILES[failing];
+                const std::string what =
+                    std::string(planted.what) + " as " + name +
+                    (players_own_it ? " in the players' directory" : " in a sticky directory");
+                ScratchDirectory scratch;
+                const fs::path game = scratch / "game";
+                fs::create_directory(game);
+                const fs::path victim = scratch / "victim";
+                write_file(victim, "the operator's own file\n");
+                write_same_size_old_game(game);
+                fs::remove(game / name);
+                // The players own the old game's files.
+                for (const auto& entry : fs::directory_iterator(game)) {
+                    ASSERT_EQ(lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
+                }
+                if (players_own_it) {
+                    ASSERT_EQ(chown(game.c_str(), NOBODY, NOBODY), 0);
+                } else {
+                    fs::permissions(game, fs::perms::all | fs::perms::sticky_bit);
+                }
+                planted.plant(game / name, victim);
+                const fs::file_type kind = fs::symlink_status(game / name).type();
 
-            const ProgramRun run = run_newgame({.directory = game, .command_prefix = BOUNDED});
-            SCOPED_TRACE(what);
-            expect_failure(run, planted.code, OPENED_IN.at(failing));
-            expect_stopped_at(game, failing, what);
-            EXPECT_EQ(fs::symlink_status(game / name).type(), kind) << what;
-            EXPECT_EQ(read_file(victim), "the operator's own file\n") << what;
+                const ProgramRun run = run_newgame({.directory = game, .command_prefix = BOUNDED});
+                SCOPED_TRACE(what);
+                expect_failure(run,
+                               players_own_it ? planted.in_players_directory
+                                              : planted.in_sticky_directory,
+                               OPENED_IN.at(failing));
+                expect_stopped_at(game, failing, what);
+                EXPECT_EQ(fs::symlink_status(game / name).type(), kind) << what;
+                EXPECT_EQ(read_file(victim), "the operator's own file\n") << what;
+            }
         }
     }
 }

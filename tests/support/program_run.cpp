@@ -339,8 +339,11 @@ ScratchDirectory::ScratchDirectory() {
         throw std::runtime_error("mkdtemp failed");
     }
     path_ = pattern;
-    // Other users (setpriv tests) must be able to enter it.
-    std::filesystem::permissions(path_, std::filesystem::perms::all);
+    // Other users (setpriv tests) must be able to enter it and make files in it; sticky, like
+    // /tmp, so that only the owner of an entry may move it: a folder the operator may keep
+    // links and programs in.
+    std::filesystem::permissions(path_,
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
 }
 
 ScratchDirectory::~ScratchDirectory() {

@@ -76,7 +76,8 @@ std::string command_output(const std::vector<std::string>& argv);
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
-// A fresh directory under the system's temporary directory, removed afterwards.
+// A fresh directory under the system's temporary directory, removed afterwards: root's
+// (the operator's), 01777 like /tmp.
 class ScratchDirectory {
   public:
     ScratchDirectory();

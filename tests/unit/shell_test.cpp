@@ -35,10 +35,11 @@ TEST(ComspecLookup, FirstEntryWrittenExactlyInCapitalsWins) {
     for (const Case& c : cases) {
         std::vector<const char*> environment = c.entries;
         environment.push_back(nullptr);
-        EXPECT_EQ(comspec_from_environment(environment.data()), c.found)
+        const char* found = comspec_from_environment(environment.data());
+        EXPECT_EQ(found == nullptr ? std::nullopt : std::optional<std::string>(found), c.found)
             << (c.entries.empty() ? "(empty)" : c.entries.front());
     }
-    EXPECT_EQ(comspec_from_environment(nullptr), std::nullopt);
+    EXPECT_EQ(comspec_from_environment(nullptr), nullptr);
 }
 
 // An interpreter that notes how it was started, for the tests to read.
@@ -49,6 +50,8 @@ class RecordingInterpreter : public ::testing::Test {
                    "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record_.string() + "'\nexit 9\n");
         ASSERT_EQ(chmod(script_.c_str(), 0755), 0);
         ASSERT_EQ(setenv("COMSPEC", script_.c_str(), 1), 0);
+        fix_interpreter();
+        ASSERT_TRUE(fixed_interpreter().accepted);
     }
     void TearDown() override { unsetenv("COMSPEC"); }
 
@@ -94,7 +97,10 @@ TEST(InterpreterStart, OnlyWhetherItCouldBeStartedCounts) {
         {(dir / "failing").string(), InterpreterStart::started},
     };
     for (const auto& [comspec, expected] : cases) {
-        EXPECT_EQ(start_interpreter_and_wait(comspec, "DEL NOTHING.DAT"), expected) << comspec;
+        FixedInterpreter interpreter{.accepted = true, .shipped = false};
+        ASSERT_LT(comspec.size(), sizeof interpreter.path);
+        comspec.copy(interpreter.path, comspec.size());
+        EXPECT_EQ(start_interpreter_and_wait(interpreter, "DEL NOTHING.DAT"), expected) << comspec;
     }
 }
 
@@ -110,6 +116,7 @@ void leave_almost_no_address_space() {
 
 TEST(InterpreterStart, NoMemoryToStartItIsOutOfMemory) {
     ASSERT_EQ(setenv("COMSPEC", "/bin/true", 1), 0);
+    fix_interpreter();
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);

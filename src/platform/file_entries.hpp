@@ -1,0 +1,84 @@
+// What the platform does for the walk along a file's name (file_walk.hpp): look at one name in
+// a folder without following it, open what was looked at, read a link, and find other
+// programs' claims on a file. The walk, written once, decides what to follow and what to
+// refuse; these operations only report what the system shows.
+#pragma once
+
+#include "platform/file_io.hpp"
+
+#include NEWGAME_PATH_LIMITS_HEADER
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace newgame {
+
+// A folder the walk stands in: the current directory until the walk opens another.
+struct NativeFolder {
+    std::intptr_t handle = -100; // the current directory
+    bool operator==(const NativeFolder&) const = default;
+};
+constexpr NativeFolder CURRENT_FOLDER{};
+
+enum class EntryKind : std::uint8_t { missing, regular, folder, link, other };
+
+// One name as it stands, or a folder held open. An identity that is not known (a platform or
+// a volume that gives none) is never compared.
+struct EntryLook {
+    FileError error = FileError::none; // why the name could not be looked at
+    EntryKind kind = EntryKind::missing;
+    FileIdentity identity{};
+    bool trusted_owner = false;       // root (the administrator) or the user of the run owns it
+    bool writable_by_others = false;  // someone besides root and its owner may write it
+    bool sticky = false;              // a folder whose entries only their owners may move
+    std::uint32_t link_count = 1;     // names the file has; 1 where the platform cannot tell
+    bool opened_through_link = false; // the platform follows this checked link when opening
+};
+
+// Looks at the name in the folder; a link is shown as a link (unless the platform follows
+// a checked link itself, opened_through_link), a missing name as EntryKind::missing.
+EntryLook look_at_entry(NativeFolder folder, const char* name);
+// Looks at the folder itself.
+EntryLook look_at_folder(NativeFolder folder);
+
+struct FolderResult {
+    FileError error = FileError::none;
+    NativeFolder folder{};
+};
+// The root of the file system, held open.
+FolderResult open_root_folder();
+// The folder of that name in the folder, never through a link: anything but a folder there is
+// FileError::changed_meanwhile, so that the walk looks at the name.
+FolderResult open_subfolder(NativeFolder folder, const char* name);
+void close_folder(NativeFolder folder);
+
+// The target of the link that was looked at, as text ending in a null character.
+FileError read_link(NativeFolder folder, const char* name, std::span<char> into);
+
+// Opens what was looked at under the name, following nothing further, never waiting; gives
+// the identity of what it opened. FileError::changed_meanwhile when something else stands
+// there now; sharing_violation when another program's claim refuses the opening.
+FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
+                      const EntryLook& looked);
+// Creates the file under the name for writing, only if nothing stands there
+// (FileError::already_exists otherwise); gives the identity of what it created.
+FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& looked);
+
+// Another program's claim on the file (a record lock, a whole-file lock or a lease), found
+// without taking or breaking one: sharing_violation, or none.
+FileError find_claims(const FileIdentity& identity);
+
+// How names are written: the length of the root at the start of an absolute name (0 for a
+// relative one, and wherever the system resolves the whole name itself), and the length of
+// the name's first component.
+std::size_t root_length(const char* path);
+std::size_t component_length(const char* path);
+// Whether the name leads from the root of a file system or a drive, not from the current
+// directory.
+bool is_absolute_path(const char* path);
+
+// One read at the offset (an interrupted call is retried); 0 bytes when the file ends there.
+FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
+
+} // namespace newgame

@@ -1,0 +1,123 @@
+// The openings of file_io.hpp, the same on every platform: the name is walked, what stands at
+// its end is checked, and what is opened is the very file that was looked at.
+#include "platform/file_io.hpp"
+#include "platform/file_walk.hpp"
+
+namespace newgame {
+
+namespace {
+
+// New attempts when the name changes between the look and the opening; only a name that
+// keeps being replaced while it is opened reaches it.
+constexpr int OPENING_ATTEMPTS = 40;
+
+FileResult failed(FileError error) {
+    return FileResult{error, {}, 0, {}};
+}
+
+// Opens the regular file at the walk's end, or creates it when nothing is there and
+// `create` is set. changed_meanwhile when the name changed since the walk looked at it.
+FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
+    switch (end.look.kind) {
+    case EntryKind::missing:
+        if (!create) {
+            return failed(FileError::file_missing);
+        }
+        if (FileResult made = create_entry(end.folder, end.name, end.look);
+            made.error != FileError::already_exists) {
+            return made;
+        }
+        return failed(FileError::changed_meanwhile); // it appeared meanwhile: look again
+    case EntryKind::folder:
+        return failed(FileError::is_directory);
+    case EntryKind::regular:
+        break;
+    case EntryKind::link:
+    case EntryKind::other:
+        return failed(FileError::not_regular_file);
+    }
+    // A player who may write the folder could have given another file this name: with hard
+    // links unprotected, a file of root's.
+    if (end.look.link_count > 1) {
+        const EntryLook& holder = holding_folder(end);
+        if (holder.error != FileError::none) {
+            return failed(holder.error);
+        }
+        if (holder.writable_by_others) {
+            return failed(FileError::foreign_link);
+        }
+    }
+    // Another program's claim refuses the run before the file is changed. Looked for before
+    // the opening, by the identity looked at, which the opening must then match: no second
+    // handle is needed while the file is open.
+    if (end.look.identity.known) {
+        if (const FileError claimed = find_claims(end.look.identity); claimed != FileError::none) {
+            return failed(claimed);
+        }
+    }
+    FileResult opened = open_entry(end.folder, end.name, access, end.look);
+    if (opened.error != FileError::none) {
+        return opened;
+    }
+    if (opened.identity.known && end.look.identity.known &&
+        !(opened.identity == end.look.identity)) {
+        close_file(opened.file);
+        return failed(FileError::changed_meanwhile); // another file took the name meanwhile
+    }
+    return opened;
+}
+
+FileResult open_regular_file(const char* name, FileAccess access, bool create) {
+    for (int attempt = 0; attempt < OPENING_ATTEMPTS; ++attempt) {
+        WalkEnd end;
+        const FileError walked = walk_to(name, WalkRules::game_file, end);
+        const FileResult opened =
+            walked == FileError::none ? open_at_end(end, access, create) : failed(walked);
+        end_walk(end);
+        if (opened.error != FileError::changed_meanwhile) {
+            return opened;
+        }
+    }
+    return failed(FileError::other);
+}
+
+} // namespace
+
+FileResult open_existing_file(const char* name, FileAccess access) {
+    return open_regular_file(name, access, false);
+}
+
+FileResult create_file_keeping_contents(const char* name) {
+    return open_regular_file(name, FileAccess::write_only, true);
+}
+
+FileResult open_or_create_for_writing(const char* name) {
+    return open_regular_file(name, FileAccess::write_only, true);
+}
+
+FileIdentity identify_file(const char* name) {
+    WalkEnd end;
+    const FileError walked = walk_to(name, WalkRules::game_file, end);
+    const FileIdentity identity = walked == FileError::none && end.look.kind == EntryKind::regular
+                                      ? end.look.identity
+                                      : FileIdentity{};
+    end_walk(end);
+    return identity;
+}
+
+FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
+    std::size_t total = 0;
+    while (total < into.size()) {
+        const FileResult got = read_file_once(file, offset + total, into.subspan(total));
+        if (got.error != FileError::none) {
+            return FileResult{got.error, file, total, {}};
+        }
+        if (got.count == 0) {
+            break; // the file ends here
+        }
+        total += got.count;
+    }
+    return FileResult{FileError::none, file, total, {}};
+}
+
+} // namespace newgame
