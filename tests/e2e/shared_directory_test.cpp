@@ -1,0 +1,538 @@
+// The paths behind the game files' names and behind the interpreter's, in a game directory
+// that the players can write: root, the operator, never writes where a player points it,
+// never starts a player's program, and never changes a file another program holds a lock or
+// lease on. A player is the unprivileged user nobody (setpriv); what a player could do with
+// protections off (fs.protected_hardlinks=0) root does in the player's place.
+#include "failure_report.hpp"
+#include "game_files.hpp"
+#include "old_game.hpp"
+#include "program_run.hpp"
+
+#include "platform/failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace newgame::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using C = FailureCode;
+
+// A run that hangs is killed outright: held-off signals would not end it.
+const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+
+bool is_root() {
+    return geteuid() == 0;
+}
+
+bool has_strace() {
+    return run_command({"strace", "-V"}) == 0;
+}
+
+// Something a player does in the shell.
+void as_player(const std::string& script) {
+    std::vector<std::string> words = AS_NOBODY;
+    words.insert(words.end(), {"sh", "-c", script});
+    ASSERT_EQ(run_command(words), 0) << script;
+}
+
+void give_to_player(const fs::path& path) {
+    ASSERT_EQ(lchown(path.c_str(), NOBODY, NOBODY), 0) << path;
+}
+
+void set_mode(const fs::path& path, mode_t mode) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+void make_executable(const fs::path& path, const std::string& script) {
+    write_file(path, script);
+    set_mode(path, 0755);
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Every entry of the directory and what it holds: a file's bytes, a link's target.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink()) {
+            found[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            found[name] = read_file(entry.path());
+        } else {
+            found[name] = "<directory>";
+        }
+    }
+    return found;
+}
+
+// The game directory of the operator's, with an old game in it: root's, sticky like /tmp, so
+// that players may put files in it but move none of the operator's.
+struct SharedGame {
+    ScratchDirectory scratch;
+    fs::path game = scratch / "game";
+    fs::path elsewhere = scratch / "elsewhere"; // a folder of root's the players cannot write
+
+    SharedGame() {
+        fs::create_directory(game);
+        fs::permissions(game, fs::perms::all | fs::perms::sticky_bit);
+        fs::create_directory(elsewhere);
+        fs::permissions(elsewhere, fs::perms(0755));
+        write_old_game(game);
+    }
+};
+
+TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    }
+    // LOCATION.DAT is the operator's link to data/LOCATION.DAT; data/ is a folder of the
+    // players. What a player makes of data/ before the run:
+    struct Case {
+        const char* what;
+        std::function<void(const SharedGame&)> prepare;
+    };
+    const Case cases[] = {
+        {"data/ swapped for the player's link to a folder of root's",
+         [](const SharedGame& g) {
+             as_player("mv " + quoted(g.game / "data") + " " + quoted(g.game / "data.old") +
+                       " && ln -s " + quoted(g.elsewhere) + " " + quoted(g.game / "data"));
+         }},
+        {"the file in data/ swapped for the player's link",
+         [](const SharedGame& g) {
+             as_player("rm " + quoted(g.game / "data" / "LOCATION.DAT") + " && ln -s " +
+                       quoted(g.elsewhere / "LOCATION.DAT") + " " +
+                       quoted(g.game / "data" / "LOCATION.DAT"));
+         }},
+        {"a link of the operator's, moved into data/ by the player",
+         [](const SharedGame& g) {
+             fs::create_symlink(g.elsewhere / "LOCATION.DAT", g.scratch / "operators-link");
+             fs::rename(g.scratch / "operators-link", g.game / "data" / "moved-link");
+             as_player("mv -f " + quoted(g.game / "data" / "moved-link") + " " +
+                       quoted(g.game / "data" / "LOCATION.DAT"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SharedGame g;
+        fs::create_directory(g.game / "data");
+        fs::rename(g.game / "LOCATION.DAT", g.game / "data" / "LOCATION.DAT");
+        give_to_player(g.game / "data");
+        give_to_player(g.game / "data" / "LOCATION.DAT");
+        fs::create_symlink("data/LOCATION.DAT", g.game / "LOCATION.DAT");
+        c.prepare(g);
+        const auto before = contents(g.elsewhere);
+
+        const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+        SCOPED_TRACE(c.what);
+        expect_failure(run, C::permission_denied, "run_new_game.cpp");
+        EXPECT_EQ(contents(g.elsewhere), before);
+        EXPECT_EQ(read_file(g.game / "PLAYER.IDX"), old_game().at("PLAYER.IDX").new_bytes);
+    }
+}
+
+TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
+    SharedGame g;
+    // LOCATION.DAT -> deep/LOCATION.DAT, deep -> elsewhere/one, whose two/ holds a link to the
+    // file in three/: links in a name's middle and at its end, relative and absolute, all of
+    // them root's in folders that only root can write.
+    fs::create_directories(g.elsewhere / "one" / "two");
+    fs::create_directories(g.elsewhere / "three");
+    fs::rename(g.game / "LOCATION.DAT", g.elsewhere / "three" / "world");
+    fs::create_symlink("../../three/world", g.elsewhere / "one" / "two" / "LOCATION.DAT");
+    fs::create_symlink(g.elsewhere / "one" / "two", g.scratch / "deep");
+    fs::create_symlink("../deep/LOCATION.DAT", g.game / "LOCATION.DAT");
+
+    const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(read_file(g.elsewhere / "three" / "world"), old_game().at("LOCATION.DAT").new_bytes);
+    EXPECT_TRUE(fs::is_symlink(g.game / "LOCATION.DAT"));
+}
+
+// In a game directory that players can write and that is not sticky, they can move the
+// operator's own links: those are never followed there. The operator's fix, chmod +t on the
+// directory, makes them followed again.
+TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    }
+    for (const bool sticky : {false, true}) {
+        SharedGame g;
+        fs::permissions(g.game,
+                        fs::perms::all | (sticky ? fs::perms::sticky_bit : fs::perms::none));
+        const fs::path priv = g.scratch / "priv";
+        fs::create_directory(priv);
+        fs::permissions(priv, fs::perms::owner_all);
+        fs::rename(g.game / "LOCATION.DAT", priv / "world.dat");
+        fs::rename(g.game / "BULLETIN.WAL", priv / "bulletin");
+        fs::create_symlink(priv / "world.dat", g.game / "LOCATION.DAT");
+        fs::create_symlink(priv / "bulletin", g.game / "BULLETIN.WAL");
+        // The player swaps the two links (in a sticky directory that is refused to them).
+        const std::string swap = "cd " + quoted(g.game) +
+                                 " && { mv LOCATION.DAT x && mv BULLETIN.WAL LOCATION.DAT && "
+                                 "mv x BULLETIN.WAL; } 2>/dev/null";
+        std::vector<std::string> words = AS_NOBODY;
+        words.insert(words.end(), {"sh", "-c", swap});
+        const bool swapped = run_command(words) == 0;
+        EXPECT_EQ(swapped, !sticky);
+
+        const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+        SCOPED_TRACE(sticky ? "sticky" : "not sticky");
+        if (sticky) {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").new_bytes);
+            EXPECT_EQ(read_file(priv / "bulletin"), good_run().at("BULLETIN.WAL"));
+        } else {
+            expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
+            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
+            EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
+        }
+    }
+}
+
+// A file with another name elsewhere, in a folder others can write, may be one a player
+// linked there: with fs.protected_hardlinks=0 any file of root's, or a link of root's.
+TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
+    struct Case {
+        const char* what;
+        fs::perms game_mode;
+        bool link_of_a_link;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"root's file, in a directory anyone can write", fs::perms::all, false, true},
+        {"root's file, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, false, true},
+        {"a link of root's, in a directory anyone can write", fs::perms::all, true, true},
+        {"root's file, in the operator's own directory", fs::perms(0755), false, false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+            SharedGame g;
+            const fs::path secret = g.elsewhere / "secret";
+            write_file(secret, "root's own file\n");
+            fs::remove(g.game / RUN_FILES[failing]);
+            if (c.link_of_a_link) {
+                fs::create_symlink(secret, g.elsewhere / "link");
+                ASSERT_EQ(
+                    link((g.elsewhere / "link").c_str(), (g.game / RUN_FILES[failing]).c_str()), 0);
+            } else {
+                fs::create_hard_link(secret, g.game / RUN_FILES[failing]);
+            }
+            fs::permissions(g.game, c.game_mode);
+
+            const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+            const std::string what = std::string(c.what) + " as " + RUN_FILES[failing];
+            SCOPED_TRACE(what);
+            if (c.refused) {
+                expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
+                expect_stopped_at(g.game, failing);
+                EXPECT_EQ(read_file(secret), "root's own file\n");
+            } else {
+                EXPECT_EQ(run.exit_status, 0) << run.output;
+                EXPECT_NE(read_file(secret), "root's own file\n");
+            }
+        }
+    }
+}
+
+// The interpreter that COMSPEC names is refused unless no player can put another program in
+// its place; a refused one stops the run where one that cannot start does, before any file.
+TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to give files to a player";
+    }
+    struct Case {
+        const char* what;
+        // Makes the interpreter (a script that leaves a mark) and gives COMSPEC's value.
+        std::function<std::string(const SharedGame&, const std::string& script)> make;
+    };
+    const Case cases[] = {
+        {"a relative name, found in the game directory",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.game / "command.com", script);
+             give_to_player(g.game / "command.com");
+             return std::string("command.com");
+         }},
+        {"a relative name with a folder",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.game / "command.com", script);
+             return std::string("./command.com");
+         }},
+        {"root's program in a folder of a player's",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "players";
+             fs::create_directory(folder);
+             make_executable(folder / "interpreter", script);
+             give_to_player(folder);
+             return (folder / "interpreter").string();
+         }},
+        {"root's program in a folder anyone can write, not sticky",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "open";
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::all);
+             make_executable(folder / "interpreter", script);
+             return (folder / "interpreter").string();
+         }},
+        {"a player's program in a sticky folder",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.scratch / "interpreter", script);
+             give_to_player(g.scratch / "interpreter");
+             return (g.scratch / "interpreter").string();
+         }},
+        {"root's program that anyone may write",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             set_mode(g.elsewhere / "interpreter", 0777);
+             return (g.elsewhere / "interpreter").string();
+         }},
+        {"root's program reached through a player's link",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_symlink(g.elsewhere / "interpreter", g.scratch / "link");
+             give_to_player(g.scratch / "link");
+             return (g.scratch / "link").string();
+         }},
+        {"root's program behind a folder that is a player's link",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_symlink(g.elsewhere, g.scratch / "tools");
+             give_to_player(g.scratch / "tools");
+             return (g.scratch / "tools" / "interpreter").string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SharedGame g;
+        const fs::path mark = g.scratch / "started";
+        write_file(g.game / "WISP1.DAT", "old wisp");
+        const std::string comspec =
+            c.make(g, "#!/bin/sh\necho started > " + quoted(mark) + "\nrm -f WISP*.DAT\n");
+        const auto before = snapshot(g.game);
+
+        const ProgramRun run = run_newgame({.directory = g.game,
+                                            .environment = {"COMSPEC=" + comspec},
+                                            .command_prefix = BOUNDED});
+        SCOPED_TRACE(c.what);
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+        EXPECT_FALSE(fs::exists(mark));
+        EXPECT_EQ(snapshot(g.game), before);
+    }
+}
+
+TEST(Interpreter, ComspecInTheOperatorsFoldersIsStartedByItsNameThroughLinks) {
+    SharedGame g;
+    const fs::path mark = g.scratch / "started";
+    make_executable(g.elsewhere / "interpreter",
+                    "#!/bin/sh\necho \"$0 $*\" > " + quoted(mark) + "\n");
+    fs::create_symlink(g.elsewhere, g.scratch / "tools");
+    // /bin is a link to usr/bin on Debian: a name through the system's own links is taken.
+    for (const std::string& comspec :
+         {(g.scratch / "tools" / "interpreter").string(), (g.elsewhere / "interpreter").string()}) {
+        fs::remove(mark);
+        const ProgramRun run = run_newgame({.directory = g.game,
+                                            .environment = {"COMSPEC=" + comspec},
+                                            .command_prefix = BOUNDED});
+        EXPECT_EQ(run.exit_status, 0) << comspec << run.output;
+        EXPECT_EQ(read_file(mark), comspec + " /C DEL WISP*.DAT\n");
+    }
+    const ProgramRun run = run_newgame(
+        {.directory = g.game, .environment = {"COMSPEC=/bin/true"}, .command_prefix = BOUNDED});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+}
+
+bool still_running(int pid) {
+    siginfo_t ended{};
+    return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == 0;
+}
+
+// The pid of a process that stands in the system call (by number) with the directory as its
+// current directory, and whose command line starts so, or 0 when none comes within a few
+// seconds or the run ends first.
+int process_in_call(long call, const fs::path& dir, int run, const std::string& command = "") {
+    for (int tries = 0; tries < 5000 && still_running(run); ++tries) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream syscall(entry.path() / "syscall");
+            long number = -1;
+            std::error_code error;
+            std::ifstream command_line(entry.path() / "cmdline");
+            std::string first_word;
+            std::getline(command_line, first_word, '\0');
+            if (syscall >> number && number == call && first_word.starts_with(command) &&
+                fs::equivalent(fs::read_symlink(entry.path() / "cwd", error), dir, error)) {
+                return std::stoi(entry.path().filename().string());
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+constexpr long EXECVE = 59;
+constexpr long OPENAT = 257;
+
+// newgame started by a path through a game directory that the players can write finds its
+// interpreter there, where a player can swap it: it is refused at start-up. A player who swaps
+// bin/ while the run starts the interpreter (the start is held by strace) changes nothing.
+TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
+    if (!is_root() || !has_strace()) {
+        GTEST_SKIP() << "needs root and strace";
+    }
+    for (const bool players_can_write : {false, true}) {
+        SharedGame g;
+        fs::permissions(g.game, players_can_write ? fs::perms::all : fs::perms(0755));
+        fs::create_directory(g.game / "bin");
+        fs::copy_file(newgame_program(), g.game / "bin" / "newgame");
+        fs::copy_file(newgame_command_program(), g.game / "bin" / "newgame-command");
+        const fs::path mark = g.scratch / "started";
+        fs::create_directory(g.scratch / "players-bin");
+        make_executable(g.scratch / "players-bin" / "newgame-command",
+                        "#!/bin/sh\necho started > " + quoted(mark) + "\n");
+        write_file(g.game / "WISP1.DAT", "old wisp");
+
+        StartedRun started =
+            start_newgame({.directory = g.game,
+                           .frozen_time = std::nullopt,
+                           .arguments = {"-f", "-o", "/dev/null", "-e", "trace=execve", "-e",
+                                         "inject=execve:delay_enter=1000000", "bin/newgame"},
+                           .program = "strace"});
+        // The start of the interpreter: newgame's child, which has newgame's command line
+        // until its program is replaced.
+        if (players_can_write && process_in_call(EXECVE, g.game, started.pid, "bin/newgame") != 0) {
+            fs::rename(g.game / "bin", g.game / "bin.old");
+            fs::rename(g.scratch / "players-bin", g.game / "bin");
+        }
+        const ProgramRun run = finish_run(started);
+        SCOPED_TRACE(players_can_write ? "players can write" : "the operator's directory");
+        EXPECT_FALSE(fs::exists(mark));
+        if (players_can_write) {
+            expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+            EXPECT_TRUE(fs::exists(g.game / "WISP1.DAT"));
+            EXPECT_EQ(read_file(g.game / "BULLETIN.WAL"), old_game().at("BULLETIN.WAL").old_bytes);
+        } else {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_FALSE(fs::exists(g.game / "WISP1.DAT"));
+        }
+    }
+}
+
+// A claim that a running game holds on a game file, for as long as the object lives.
+class Claim {
+  public:
+    Claim(const fs::path& path, const std::string& kind) {
+        const bool lease = kind == "lease";
+        if (lease) {
+            // Breaking a lease signals its holder, SIGIO by default, which would end the test.
+            std::signal(SIGIO, SIG_IGN);
+        }
+        fd_ = open(path.c_str(), lease ? O_RDONLY : O_RDWR);
+        EXPECT_GE(fd_, 0) << path;
+        struct flock range {};
+        range.l_type = lease ? F_RDLCK : F_WRLCK;
+        range.l_whence = SEEK_SET;
+        int result = -1;
+        if (kind == "POSIX record lock") {
+            result = fcntl(fd_, F_SETLK, &range);
+        } else if (kind == "OFD record lock") {
+            result = fcntl(fd_, F_OFD_SETLK, &range);
+        } else if (kind == "flock") {
+            result = flock(fd_, LOCK_EX | LOCK_NB);
+        } else if (lease) {
+            result = fcntl(fd_, F_SETLEASE, F_RDLCK);
+        }
+        EXPECT_EQ(result, 0) << kind << ": " << std::strerror(errno);
+    }
+    ~Claim() { close(fd_); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    bool lease_held() const { return fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+
+  private:
+    int fd_ = -1;
+};
+
+const char* const CLAIMS[] = {"POSIX record lock", "OFD record lock", "flock", "lease"};
+
+TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChanges) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to take a lease on any file";
+    }
+    for (const char* kind : CLAIMS) {
+        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+            SharedGame g;
+            const Claim claim(g.game / RUN_FILES[failing], kind);
+            const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+            SCOPED_TRACE(std::string(kind) + " on " + RUN_FILES[failing]);
+            expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
+            expect_stopped_at(g.game, failing);
+            EXPECT_EQ(read_file(g.game / RUN_FILES[failing]),
+                      old_game().at(RUN_FILES[failing]).old_bytes);
+            if (std::string(kind) == "lease") {
+                EXPECT_TRUE(claim.lease_held()); // looked for, not broken
+            }
+        }
+    }
+}
+
+// strace holds the opening of the name for a second, while the test changes what stands
+// there; `change` gets the pid of newgame standing in the call.
+ProgramRun run_with_opening_held(const fs::path& dir, const char* name,
+                                 const std::function<void()>& change) {
+    StartedRun started = start_newgame(
+        {.directory = dir,
+         .frozen_time = std::nullopt,
+         .arguments = {"-o", "/dev/null", "-P", name, "-e", "trace=openat", "-e",
+                       "inject=openat:delay_enter=1000000:when=1", newgame_program().string()},
+         .program = "strace"});
+    const bool held = process_in_call(OPENAT, dir, started.pid) != 0;
+    EXPECT_TRUE(held);
+    if (held) {
+        change();
+    }
+    return finish_run(started);
+}
+
+// What the name was looked at as is not what the opening meets: a FIFO swapped in is no
+// regular file, and a lease taken meanwhile is another program's claim.
+TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
+    if (!is_root() || !has_strace()) {
+        GTEST_SKIP() << "needs root and strace";
+    }
+    {
+        SharedGame g;
+        const ProgramRun run = run_with_opening_held(g.game, "BULLETIN.WAL", [&] {
+            fs::rename(g.game / "BULLETIN.WAL", g.scratch / "wall");
+            ASSERT_EQ(mkfifo((g.game / "BULLETIN.WAL").c_str(), 0666), 0);
+        });
+        expect_failure(run, C::path_file_access_error, "bulletin_wall.cpp");
+        EXPECT_EQ(fs::symlink_status(g.game / "BULLETIN.WAL").type(), fs::file_type::fifo);
+    }
+    {
+        SharedGame g;
+        std::optional<Claim> lease;
+        const ProgramRun run = run_with_opening_held(
+            g.game, "LOCATION.DAT", [&] { lease.emplace(g.game / "LOCATION.DAT", "lease"); });
+        expect_failure(run, C::permission_denied, "run_new_game.cpp");
+        EXPECT_EQ(read_file(g.game / "LOCATION.DAT"), old_game().at("LOCATION.DAT").old_bytes);
+        EXPECT_TRUE(lease.has_value());
+    }
+}
+
+} // namespace
+} // namespace newgame::testing
