@@ -534,5 +534,47 @@ TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
     }
 }
 
+// newgame at a stack limit of this many KiB, the stack's start not moved at random, with no
+// environment but what it needs: the same stack for every run.
+ProgramRun run_with_stack(const fs::path& dir, int kib) {
+    return run_newgame(
+        {.directory = dir,
+         .frozen_time = std::nullopt,
+         .command_prefix = {"env", "-i", "PATH=/usr/bin:/bin", "COMSPEC=/bin/true", "setarch", "-R",
+                            "prlimit", "--stack=" + std::to_string(kib * 1024)}});
+}
+
+// Names are walked with buffers outside the stack: every file reached through links, in
+// folders and from folders of links, needs no more stack than a plain run.
+TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
+    if (run_command({"setarch", "-R", "true"}) != 0) {
+        GTEST_SKIP() << "setarch -R does not work here";
+    }
+    int enough = 4; // KiB: the smallest limit at which a plain run succeeds
+    for (;; ++enough) {
+        ASSERT_LT(enough, 1024) << "no stack limit lets the run succeed";
+        ScratchDirectory dir;
+        if (run_with_stack(dir.path(), enough).exit_status == 0) {
+            break;
+        }
+    }
+    SharedGame g;
+    fs::create_directories(g.elsewhere / "a" / "b");
+    fs::create_symlink(g.elsewhere / "a", g.scratch / "to-a");
+    for (const char* name : RUN_FILES) {
+        fs::rename(g.game / name, g.elsewhere / "a" / "b" / name);
+        fs::create_symlink(std::string("b/") + name,
+                           g.elsewhere / "a" / (std::string(name) + ".link"));
+        fs::create_symlink(g.scratch / "to-a" / (std::string(name) + ".link"), g.game / name);
+    }
+    const ProgramRun run = run_with_stack(g.game, enough);
+    EXPECT_EQ(run.exit_status, 0) << "at " << enough << " KiB: signal " << run.end_signal;
+    // The clock runs: the world is a new one, of the old one's length.
+    const std::string world = read_file(g.elsewhere / "a" / "b" / "LOCATION.DAT");
+    EXPECT_EQ(world.size(), old_game().at("LOCATION.DAT").old_bytes.size());
+    EXPECT_NE(world, old_game().at("LOCATION.DAT").old_bytes);
+    EXPECT_EQ(read_file(g.elsewhere / "a" / "b" / "PLAYER.IDX"), good_run().at("PLAYER.IDX"));
+}
+
 } // namespace
 } // namespace newgame::testing
