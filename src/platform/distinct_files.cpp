@@ -45,9 +45,17 @@ void note(const char* name, const FileIdentity& identity, const std::source_loca
 } // namespace
 
 void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
+    std::array<FileIdentity, SEEN_LIMIT> identities{};
+    std::size_t count = 0;
     for (const char* name : names) {
-        note(name, identify_file(name), where);
+        const FileIdentity identity = identify_file(name);
+        note(name, identity, where);
+        if (count < identities.size()) {
+            identities[count++] = identity;
+        }
     }
+    // The files found are the ones the run will open: their claims are looked for at once.
+    look_for_claims(std::span(identities.data(), count));
 }
 
 void check_opened_file(const char* name, const FileIdentity& opened,

@@ -65,9 +65,10 @@ FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
 // (FileError::already_exists otherwise); gives the identity of what it created.
 FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& looked);
 
-// Another program's claim on the file (a record lock, a whole-file lock or a lease), found
-// without taking or breaking one: sharing_violation, or none.
-FileError find_claims(const FileIdentity& identity);
+// Other programs' claims on the files (a record lock, a whole-file lock or a lease), found
+// without taking or breaking one, all in one look: claimed[i] tells for identities[i]. An
+// error when the platform's list of claims could not be read.
+FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed);
 
 // How names are written: the length of the root at the start of an absolute name (0 for a
 // relative one, and wherever the system resolves the whole name itself), and the length of

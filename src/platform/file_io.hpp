@@ -83,6 +83,9 @@ FileError close_file(NativeFile file);
 
 // Follows the name as opening does; no file is opened for reading or writing.
 FileIdentity identify_file(const char* name);
+// Looks for other programs' claims on these files all at once, ahead of their openings, which
+// then go by what was found instead of looking again.
+void look_for_claims(std::span<const FileIdentity> identities);
 // An open file always has an identity: a failure to get it is an error of the file.
 FileError identify_open_file(NativeFile file, FileIdentity& identity);
 

@@ -96,8 +96,9 @@ FileResult opened_file(int fd) {
 constexpr std::size_t LOCKS_CHUNK = 4096;
 char locks_text[LOCKS_CHUNK];
 
-// The file that one line's claim is on, if the line names one.
-bool claim_is_on(const char* line, const char* end, const FileIdentity& identity) {
+// Marks the identities that one line's claim is on, if the line names a file.
+void mark_claim(const char* line, const char* end, std::span<const FileIdentity> identities,
+                std::span<bool> claimed) {
     const char* token = line;
     while (token < end) {
         while (token < end && *token == ' ') {
@@ -110,24 +111,21 @@ bool claim_is_on(const char* line, const char* end, const FileIdentity& identity
             ++token_end;
         }
         if (colons == 2) {
-            unsigned long long major_number = 0;
-            unsigned long long minor_number = 0;
-            unsigned long long inode = 0;
             char* after = nullptr;
-            major_number = std::strtoull(token, &after, 16);
-            if (after != nullptr && *after == ':') {
-                minor_number = std::strtoull(after + 1, &after, 16);
+            const unsigned long long major_number = std::strtoull(token, &after, 16);
+            const unsigned long long minor_number = std::strtoull(after + 1, &after, 16);
+            const unsigned long long inode = std::strtoull(after + 1, &after, 10);
+            for (std::size_t i = 0; i < identities.size(); ++i) {
+                const auto device = static_cast<dev_t>(identities[i].volume);
+                if (identities[i].known && major_number == major(device) &&
+                    minor_number == minor(device) && inode == identities[i].node) {
+                    claimed[i] = true;
+                }
             }
-            if (after != nullptr && *after == ':') {
-                inode = std::strtoull(after + 1, &after, 10);
-            }
-            const auto device = static_cast<dev_t>(identity.volume);
-            return major_number == major(device) && minor_number == minor(device) &&
-                   inode == identity.node;
+            return;
         }
         token = token_end;
     }
-    return false;
 }
 
 } // namespace
@@ -267,14 +265,17 @@ FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& 
         errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
 }
 
-// Without /proc nothing can be found out: the opening goes on as it did before claims were
+// Without /proc nothing can be found out: the openings go on as they did before claims were
 // looked for. Any other failure to read the list is the opening's.
-FileError find_claims(const FileIdentity& identity) {
+FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed) {
+    for (bool& one : claimed) {
+        one = false;
+    }
     const int fd = open_retrying(AT_FDCWD, "/proc/locks", O_RDONLY);
     if (fd < 0) {
         return errno == ENOENT ? FileError::none : file_error_from_native(errno);
     }
-    FileError found = FileError::none;
+    FileError error = FileError::none;
     std::size_t kept = 0; // the start of a line that the last read cut off
     for (;;) {
         const ssize_t got = ::read(fd, locks_text + kept, sizeof locks_text - kept);
@@ -282,9 +283,8 @@ FileError find_claims(const FileIdentity& identity) {
             continue;
         }
         if (got <= 0) {
-            if (kept > 0 && claim_is_on(locks_text, locks_text + kept, identity)) {
-                found = FileError::sharing_violation;
-            }
+            error = got < 0 ? file_error_from_native(errno) : FileError::none;
+            mark_claim(locks_text, locks_text + kept, identities, claimed);
             break;
         }
         const char* line = locks_text;
@@ -293,21 +293,16 @@ FileError find_claims(const FileIdentity& identity) {
              (newline = static_cast<const char*>(
                   std::memchr(line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
              line = newline + 1) {
-            if (claim_is_on(line, newline, identity)) {
-                found = FileError::sharing_violation;
-            }
+            mark_claim(line, newline, identities, claimed);
         }
         kept = static_cast<std::size_t>(end - line);
         if (kept == sizeof locks_text) {
             kept = 0; // no line is that long: skip it
         }
         std::memmove(locks_text, line, kept);
-        if (found != FileError::none) {
-            break;
-        }
     }
     close_quietly(fd);
-    return found;
+    return error;
 }
 
 std::size_t root_length(const char* path) {

@@ -318,7 +318,10 @@ FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLo
 
 // Windows refuses an opening that another program's sharing claim forbids
 // (ERROR_SHARING_VIOLATION), and a write into a locked range: nothing to look for beforehand.
-FileError find_claims(const FileIdentity& /*identity*/) {
+FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
+    for (bool& one : claimed) {
+        one = false;
+    }
     return FileError::none;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/file_io.hpp"
 #include "platform/file_walk.hpp"
 
+#include <array>
+
 namespace newgame {
 
 namespace {
@@ -13,6 +15,44 @@ constexpr int OPENING_ATTEMPTS = 40;
 
 FileResult failed(FileError error) {
     return FileResult{error, {}, 0, {}};
+}
+
+// The claims found on the files of the run, each looked for once, before its first opening.
+// Reading the system's list of claims costs far more than the opening itself, so the files
+// met ahead (look_for_claims) are looked for at once; a claim taken in the milliseconds
+// between that look and the opening is not seen, as one taken just after the opening is not.
+struct ClaimsSeen {
+    FileIdentity identity;
+    bool claimed = false;
+};
+constexpr std::size_t CLAIMS_KEPT = 8;
+std::array<ClaimsSeen, CLAIMS_KEPT> claims_seen;
+std::size_t claims_seen_count = 0;
+
+const ClaimsSeen* seen_claims(const FileIdentity& identity) {
+    for (std::size_t i = 0; i < claims_seen_count; ++i) {
+        if (claims_seen[i].identity == identity) {
+            return &claims_seen[i];
+        }
+    }
+    return nullptr;
+}
+
+// Another program's claim on the file: sharing_violation, or none.
+FileError claim_on(const FileIdentity& identity) {
+    if (!identity.known) {
+        return FileError::none; // nothing to look for it by
+    }
+    const ClaimsSeen* seen = seen_claims(identity);
+    if (seen == nullptr) {
+        bool claimed = false;
+        if (const FileError error = find_claims(std::span(&identity, 1), std::span(&claimed, 1));
+            error != FileError::none) {
+            return error;
+        }
+        return claimed ? FileError::sharing_violation : FileError::none;
+    }
+    return seen->claimed ? FileError::sharing_violation : FileError::none;
 }
 
 // Opens the regular file at the walk's end, or creates it when nothing is there and
@@ -50,10 +90,8 @@ FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
     // Another program's claim refuses the run before the file is changed. Looked for before
     // the opening, by the identity looked at, which the opening must then match: no second
     // handle is needed while the file is open.
-    if (end.look.identity.known) {
-        if (const FileError claimed = find_claims(end.look.identity); claimed != FileError::none) {
-            return failed(claimed);
-        }
+    if (const FileError claimed = claim_on(end.look.identity); claimed != FileError::none) {
+        return failed(claimed);
     }
     FileResult opened = open_entry(end.folder, end.name, access, end.look);
     if (opened.error != FileError::none) {
@@ -93,6 +131,28 @@ FileResult create_file_keeping_contents(const char* name) {
 
 FileResult open_or_create_for_writing(const char* name) {
     return open_regular_file(name, FileAccess::write_only, true);
+}
+
+void look_for_claims(std::span<const FileIdentity> identities) {
+    std::array<FileIdentity, CLAIMS_KEPT> looked_for{};
+    std::size_t count = 0;
+    for (const FileIdentity& identity : identities) {
+        if (identity.known && seen_claims(identity) == nullptr &&
+            claims_seen_count + count < CLAIMS_KEPT) {
+            looked_for[count++] = identity;
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    std::array<bool, CLAIMS_KEPT> claimed{};
+    if (find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count)) !=
+        FileError::none) {
+        return; // each opening looks for itself, and meets the error
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        claims_seen[claims_seen_count++] = ClaimsSeen{looked_for[i], claimed[i]};
+    }
 }
 
 FileIdentity identify_file(const char* name) {

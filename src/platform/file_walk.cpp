@@ -119,13 +119,6 @@ FileError walk_once(const char* path, WalkRules rules, WalkEnd& end) {
             const FolderResult inner = open_subfolder(end.folder, component);
             if (inner.error == FileError::none) {
                 stand_in(end, inner.folder);
-                const EntryLook& entered = holding_folder(end);
-                if (entered.error != FileError::none) {
-                    return entered.error;
-                }
-                if (entered.kind != EntryKind::folder) {
-                    return FileError::changed_meanwhile;
-                }
                 if (const FileError safe = require_safe_folder(end, rules);
                     safe != FileError::none) {
                     return safe;
