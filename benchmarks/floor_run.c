@@ -7,12 +7,14 @@
  * placing passes, the map).
  *
  * With the checks (the default) it also does what a game directory that players can write
- * to asks of every run: no game file can become a standard handle, the operator's runs take
- * turns (a lock file in /run, reached without following a link and every folder on the way
- * looked at), signals that would end the run wait until its files
- * are whole, the four names are looked at and must be four different files, and each
- * opening looks at its name first, never follows a link or waits on a FIFO, and checks
- * that it opened the file it looked at. --no-checks leaves all of that out.
+ * to asks of every run: no game file can become a standard handle, the interpreter's
+ * absolute name is checked folder by folder from the root before anything waits, the
+ * operator's runs take turns (a lock file in /run, reached without following a link and
+ * every folder on the way looked at), signals that would end the run wait until its files
+ * are whole, the four names are looked at and must be four different files with no other
+ * program's lock or lease on them (one read of /proc/locks), and each opening looks at its
+ * name first, never follows a link or waits on a FIFO, and checks that it opened the file it
+ * looked at. --no-checks leaves all of that out.
  *
  *   floor_run [--no-checks] INTERPRETER          (run in the game's directory)
  */
@@ -148,14 +150,55 @@ static int take_runs_lock(void) {
     return flock(lock, LOCK_EX | LOCK_NB);
 }
 
-/* The checks at start-up: standard handles, the runs' lock, signals held off. */
-static int start_checks(sigset_t *operator_mask) {
+/* Every folder of the absolute name entered from the root without following a link and
+ * looked at, and the program itself looked at: what no player may be able to change. */
+static int interpreter_checked(const char *interpreter) {
+    char name[4096];
+    if (interpreter[0] != '/' || strlen(interpreter) >= sizeof name) {
+        return -1;
+    }
+    strcpy(name, interpreter);
+    int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat seen;
+    if (folder < 0 || fstat(folder, &seen) != 0) {
+        return -1;
+    }
+    char *component = name + 1;
+    for (char *slash; (slash = strchr(component, '/')) != NULL; component = slash + 1) {
+        *slash = '\0';
+        const int inner = openat(folder, component, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        if (inner < 0 || fstat(inner, &seen) != 0 || (seen.st_mode & S_IWOTH) != 0) {
+            return -1;
+        }
+        folder = inner;
+    }
+    const int looked = fstatat(folder, component, &seen, AT_SYMLINK_NOFOLLOW);
+    close(folder);
+    return looked == 0 && S_ISREG(seen.st_mode) ? 0 : -1;
+}
+
+/* Other programs' locks and leases are listed in /proc/locks: read once, to its end. */
+static int read_claims(void) {
+    static char text[4096];
+    const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    while (read(fd, text, sizeof text) > 0) {
+    }
+    return close(fd);
+}
+
+/* The checks at start-up: standard handles, the interpreter, the runs' lock, signals held
+ * off. */
+static int start_checks(const char *interpreter, sigset_t *operator_mask) {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) < 0) {
             return -1;
         }
     }
-    if (take_runs_lock() != 0) {
+    if (interpreter_checked(interpreter) != 0 || take_runs_lock() != 0) {
         return -1;
     }
     sigset_t held;
@@ -193,7 +236,7 @@ int main(int argc, char **argv) {
     const char *interpreter = argv[argc - 1];
     sigset_t operator_mask;
     sigemptyset(&operator_mask);
-    if (checks && start_checks(&operator_mask) != 0) {
+    if (checks && start_checks(interpreter, &operator_mask) != 0) {
         return 1;
     }
     /* Break checking off while the run works: the interpreter gets the operator's keys. */
@@ -218,7 +261,7 @@ int main(int argc, char **argv) {
         waitpid(child, &status, 0) < 0) {
         return 1;
     }
-    if (checks && four_different_files() != 0) {
+    if (checks && (four_different_files() != 0 || read_claims() != 0)) {
         return 1;
     }
 
