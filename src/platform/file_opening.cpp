@@ -17,7 +17,8 @@ FileResult failed(FileError error) {
     return FileResult{error, {}, 0, {}};
 }
 
-// The claims found on the files of the run, each looked for once, before its first opening.
+// The claims found on the files of the run, each file looked for once, before its first
+// opening.
 // Reading the system's list of claims costs far more than the opening itself, so the files
 // met ahead (look_for_claims) are looked for at once; a claim taken in the milliseconds
 // between that look and the opening is not seen, as one taken just after the opening is not.
@@ -43,16 +44,19 @@ FileError claim_on(const FileIdentity& identity) {
     if (!identity.known) {
         return FileError::none; // nothing to look for it by
     }
-    const ClaimsSeen* seen = seen_claims(identity);
-    if (seen == nullptr) {
-        bool claimed = false;
+    bool claimed = false;
+    if (const ClaimsSeen* seen = seen_claims(identity)) {
+        claimed = seen->claimed;
+    } else {
         if (const FileError error = find_claims(std::span(&identity, 1), std::span(&claimed, 1));
             error != FileError::none) {
             return error;
         }
-        return claimed ? FileError::sharing_violation : FileError::none;
+        if (claims_seen_count < CLAIMS_KEPT) {
+            claims_seen[claims_seen_count++] = ClaimsSeen{identity, claimed};
+        }
     }
-    return seen->claimed ? FileError::sharing_violation : FileError::none;
+    return claimed ? FileError::sharing_violation : FileError::none;
 }
 
 // Opens the regular file at the walk's end, or creates it when nothing is there and
