@@ -18,9 +18,8 @@ FileResult failed(FileError error) {
 }
 
 // The claims found on the files of the run, each file looked for once, before its first
-// opening.
-// Reading the system's list of claims costs far more than the opening itself, so the files
-// met ahead (look_for_claims) are looked for at once; a claim taken in the milliseconds
+// opening. Reading the system's list of claims costs far more than an opening, so the files
+// met ahead (look_for_claims) are looked for all at once; a claim taken in the milliseconds
 // between that look and the opening is not seen, as one taken just after the opening is not.
 struct ClaimsSeen {
     FileIdentity identity;
