@@ -341,6 +341,30 @@ TEST(TooManyFiles, NoHandleLeftStopsTheRunAtTheInterpreter) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
+// The system has no handle left when the first text file is opened (strace makes that one
+// opening fail so): nothing is written.
+TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
+    if (run_command({"strace", "-V"}) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    for (const char* error : {"EMFILE", "ENFILE"}) {
+        ScratchDirectory dir;
+        write_old_game(dir.path());
+        const Snapshot before = snapshot(dir.path());
+        const ProgramRun run = run_newgame(
+            {.directory = dir.path(),
+             .frozen_time = std::nullopt,
+             .environment = {"COMSPEC=/bin/true"},
+             .arguments = {"-o", "/dev/null", "-P", "BULLETIN.WAL", "-e", "trace=openat", "-e",
+                           std::string("inject=openat:error=") + error + ":when=1",
+                           newgame_program().string()},
+             .program = "strace"});
+        SCOPED_TRACE(error);
+        expect_failure(run, C::too_many_files, "bulletin_wall.cpp", "");
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
 TEST(TooManyFiles, OneHandleLeftTheMapCannotOpenTheWorld) {
     ScratchDirectory dir;
     write_old_game(dir.path());
