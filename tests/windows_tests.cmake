@@ -35,6 +35,9 @@ set_tests_properties(${NEWGAME_UNIT_TESTS} PROPERTIES FIXTURES_REQUIRED wine_pre
 # Holds a file open with a sharing restriction, for the tests that meet another program.
 add_executable(newgame_share_holder support/share_holder_windows.cpp)
 target_link_libraries(newgame_share_holder PRIVATE newgame_warnings)
+# Holds the runs' turn of a directory, as a player could.
+add_executable(newgame_turn_holder support/turn_holder_windows.cpp)
+target_link_libraries(newgame_turn_holder PRIVATE newgame_warnings)
 # Stands in for the interpreter and tells how it was started.
 add_executable(newgame_interpreter_probe support/interpreter_probe_windows.cpp)
 target_link_libraries(newgame_interpreter_probe PRIVATE newgame_warnings)
@@ -52,7 +55,7 @@ ExternalProject_Add(newgame_host
     USES_TERMINAL_BUILD ON)
 add_custom_target(newgame_windows_e2e ALL)
 add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder
-    newgame_interpreter_probe)
+    newgame_turn_holder newgame_interpreter_probe)
 
 # Every TEST of the end-to-end sources, run once against newgame.exe.
 set(windows_environment
@@ -61,6 +64,7 @@ set(windows_environment
     "NEWGAME_REFERENCE_PROGRAM=${NEWGAME_HOST_DIR}/bin/newgame"
     "NEWGAME_SHARE_HOLDER=$<TARGET_FILE:newgame_share_holder>"
     "NEWGAME_INTERPRETER_PROBE=$<TARGET_FILE:newgame_interpreter_probe>"
+    "NEWGAME_TURN_HOLDER=$<TARGET_FILE:newgame_turn_holder>"
     # UTF-8 names reach Wine's programs as the names they are.
     "LC_ALL=C.UTF-8"
     "WINEPREFIX=${NEWGAME_WINEPREFIX}"

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 
 namespace newgame {
@@ -41,44 +42,114 @@ void fill_missing_standard_handles() {
     }
 }
 
+// How long a run waits for its turn: the name below is predictable, so a player may hold the
+// turn on purpose, and the run then stops rather than wait for ever.
+constexpr DWORD TURN_WAIT_MILLISECONDS = RUNS_TURN_WAIT_SECONDS * 1000;
+// What a run needs of another run's turn: to wait on it and to hand it on.
+constexpr DWORD TURN_ACCESS = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// Everyone may wait on the turn and hand it on, and nobody but its maker may do more: runs of
+// every operator of the machine, in every logon session, take turns through one object.
+struct TurnSecurity {
+    alignas(SID) BYTE everyone[SECURITY_MAX_SID_SIZE];
+    alignas(ACL) BYTE list[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    SECURITY_DESCRIPTOR descriptor;
+    SECURITY_ATTRIBUTES attributes;
+};
+
+bool describe_turn_security(TurnSecurity& security) {
+    DWORD size = sizeof security.everyone;
+    auto* list = reinterpret_cast<PACL>(security.list);
+    if (CreateWellKnownSid(WinWorldSid, nullptr, security.everyone, &size) == 0 ||
+        InitializeAcl(list, sizeof security.list, ACL_REVISION) == 0 ||
+        AddAccessAllowedAce(list, ACL_REVISION, TURN_ACCESS, security.everyone) == 0 ||
+        InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION) == 0 ||
+        SetSecurityDescriptorDacl(&security.descriptor, TRUE, list, FALSE) == 0) {
+        return false;
+    }
+    security.attributes =
+        SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &security.descriptor, FALSE};
+    return true;
+}
+
+enum class TurnObject : std::uint8_t { made, refused_here, taken_by_another };
+
+// Makes the turn's mutex under the name, or opens the one another run made. Another kind of
+// object under the name, or a mutex that refuses the access every run's mutex grants, was put
+// there by someone else to keep the runs from taking turns.
+TurnObject make_turn_object(const wchar_t* name, SECURITY_ATTRIBUTES* security) {
+    directory_lock = CreateMutexExW(security, name, 0, TURN_ACCESS);
+    if (directory_lock != nullptr) {
+        return TurnObject::made;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_HANDLE) {
+        return TurnObject::taken_by_another;
+    }
+    if (error != ERROR_ACCESS_DENIED) {
+        return TurnObject::refused_here;
+    }
+    // Refused: either no object may be made in this namespace, or one stands there already.
+    const HANDLE existing = OpenMutexW(SYNCHRONIZE, FALSE, name);
+    if (existing != nullptr) {
+        CloseHandle(existing);
+        return TurnObject::taken_by_another;
+    }
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? TurnObject::refused_here
+                                                  : TurnObject::taken_by_another;
+}
+
 // Runs in one game directory take turns. The turn is a named mutex whose name is made from
 // the directory's volume serial number and file index, so that every path to the directory
 // gives the same name: nothing is left in the directory for the game to see, and no file of
 // the game is locked (a byte-range lock would refuse the game's own reads and writes, and a
 // directory cannot be locked that way). A run that ends without handing the turn on gives it
-// up all the same (the mutex is abandoned). The name is one of the session's: runs of one
-// operator take turns, runs from another machine on a shared directory cannot be seen. A
-// directory that cannot be looked at is worked in without a turn, as before: the turn only
-// guards against the operator's own second run. A second run waits before it has touched
-// anything, and Ctrl+C still ends it while it waits.
-bool lock_game_directory() {
+// up all the same (the mutex is abandoned). The name is the machine's (Global\), so that
+// operators in different logon sessions take turns too; where this user may not make a
+// machine-wide object, it is the session's (Local\). Runs from another machine on a shared
+// directory cannot be seen. A directory that cannot be looked at is worked in without a turn,
+// as before. A second run waits before it has touched anything, and Ctrl+C still ends it
+// while it waits; one that does not get its turn in time is refused it.
+RunsTurn lock_game_directory() {
     const HANDLE directory = CreateFileW(
         L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (directory == INVALID_HANDLE_VALUE) {
-        return false;
+        return RunsTurn::unserialised;
     }
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(directory, &information) != 0;
     CloseHandle(directory);
     if (!known) {
-        return false;
+        return RunsTurn::unserialised;
     }
-    wchar_t name[64];
-    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\newgame-%08lX-%08lX%08lX",
-                  information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                  information.nFileIndexLow);
-    directory_lock = CreateMutexW(nullptr, FALSE, name);
-    if (directory_lock == nullptr) {
-        return false;
+    TurnSecurity security{};
+    SECURITY_ATTRIBUTES* attributes =
+        describe_turn_security(security) ? &security.attributes : nullptr;
+    TurnObject object = TurnObject::refused_here;
+    for (const wchar_t* space : {L"Global", L"Local"}) {
+        wchar_t name[64];
+        std::swprintf(name, sizeof name / sizeof name[0], L"%ls\\newgame-%08lX-%08lX%08lX", space,
+                      information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow);
+        object = make_turn_object(name, attributes);
+        if (object != TurnObject::refused_here) {
+            break;
+        }
     }
-    const DWORD waited = WaitForSingleObject(directory_lock, INFINITE);
+    if (object == TurnObject::taken_by_another) {
+        return RunsTurn::refused;
+    }
+    if (object == TurnObject::refused_here) {
+        return RunsTurn::unserialised;
+    }
+    const DWORD waited = WaitForSingleObject(directory_lock, TURN_WAIT_MILLISECONDS);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(directory_lock);
         directory_lock = nullptr;
-        return false;
+        return RunsTurn::refused;
     }
-    return true;
+    return RunsTurn::taken;
 }
 
 void unlock_game_directory() {
@@ -114,7 +185,7 @@ void prepare_platform() {
 }
 
 RunsTurn take_runs_turn() {
-    return lock_game_directory() ? RunsTurn::taken : RunsTurn::unserialised;
+    return lock_game_directory();
 }
 
 void hold_off_signals() {

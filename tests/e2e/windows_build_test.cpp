@@ -250,11 +250,12 @@ TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
     }
 }
 
-// Another Windows program keeps the world file open and lets others only read it, until
-// its standard input ends.
+// Another Windows program holds something in the directory (the share holder: a file open
+// that others may only read; the turn holder: the runs' turn) until its standard input ends.
 class HeldFile {
   public:
-    HeldFile(const fs::path& directory, const fs::path& holder, const std::string& name) {
+    HeldFile(const fs::path& directory, const fs::path& holder,
+             const std::vector<std::string>& arguments) {
         int to_holder[2];
         int from_holder[2];
         if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0) {
@@ -262,7 +263,7 @@ class HeldFile {
         }
         std::vector<std::string> words = program_launcher();
         words.push_back(holder.string());
-        words.push_back(name);
+        words.insert(words.end(), arguments.begin(), arguments.end());
         pid_ = spawn(words, [&] {
             dup2(to_holder[0], STDIN_FILENO);
             dup2(from_holder[1], STDOUT_FILENO);
@@ -303,7 +304,7 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
     const std::string old_world(WORLD_BYTES, 'W');
     write_file(dir / "LOCATION.DAT", old_world);
     {
-        const HeldFile held(dir.path(), *holder, "LOCATION.DAT");
+        const HeldFile held(dir.path(), *holder, {"LOCATION.DAT"});
         ASSERT_TRUE(held.held());
         const ProgramRun run =
             run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
@@ -313,6 +314,41 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
     EXPECT_EQ(read_file(dir / "LOCATION.DAT"), old_world);
     EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
+}
+
+// The runs' turn of a directory has a name any user can work out. Held by another program
+// under the machine-wide name, or taken by another kind of object there, it stops the run with
+// "Permission denied" before anything is touched (a held turn after the bounded wait). The
+// name in the session's namespace is not the run's: held there, it keeps no run waiting.
+TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnything) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto holder = program_from_environment("NEWGAME_TURN_HOLDER");
+    ASSERT_TRUE(holder) << "NEWGAME_TURN_HOLDER names no holding program";
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"mutex", "Global"}, true},
+        {{"event", "Global"}, true},
+        {{"mutex", "Local"}, false},
+    };
+    for (const auto& [arguments, refused] : cases) {
+        const std::string what = arguments[0] + " in " + arguments[1];
+        SCOPED_TRACE(what);
+        ScratchDirectory dir;
+        write_same_size_old_game(dir.path());
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const HeldFile held(dir.path(), *holder, arguments);
+        ASSERT_TRUE(held.held());
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .environment = {WINDOWS_INTERPRETER},
+                                            .command_prefix = {"timeout", "-s", "KILL", "60"}});
+        if (refused) {
+            expect_failure(run, C::permission_denied, "startup.cpp", "");
+            EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old\r\n");
+            EXPECT_EQ(game_files(dir.path()), same_size_old_game());
+        } else {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_FALSE(fs::exists(dir / "WISP1.DAT"));
+        }
+    }
 }
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
@@ -457,7 +493,7 @@ TEST(WindowsHardening, ClosedStandardHandlesNeverCarryTheReportIntoAGameFile) {
     for (const char* closing : {"exec <&-;", "exec >&-;", "exec 2>&-;"}) {
         ScratchDirectory dir;
         write_same_size_old_game(dir.path());
-        const HeldFile held(dir.path(), *holder, "LOCATION.DAT");
+        const HeldFile held(dir.path(), *holder, {"LOCATION.DAT"});
         ASSERT_TRUE(held.held());
         const ProgramRun run = run_newgame(
             {.directory = dir.path(),
