@@ -177,7 +177,11 @@ DWORD chunk_size(std::size_t remaining) {
 
 } // namespace
 
+// Sorted as the Linux build sorts the errno of the same condition (the unit table of the
+// native errors shows both side by side).
 FileError file_error_from_native(long native_code) {
+    // ERROR_DISK_QUOTA_EXCEEDED, which the mingw-w64 headers do not name.
+    constexpr DWORD DISK_QUOTA_EXCEEDED = 1295;
     switch (static_cast<DWORD>(native_code)) {
     case ERROR_SUCCESS:
         return FileError::none;
@@ -186,6 +190,7 @@ FileError file_error_from_native(long native_code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: // the server is there, the share is not
     case ERROR_DIRECTORY:
         return FileError::path_missing;
     case ERROR_ACCESS_DENIED:
@@ -200,12 +205,17 @@ FileError file_error_from_native(long native_code) {
         return FileError::no_handles;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_CANNOT_MAKE: // no room for another directory entry
+    case DISK_QUOTA_EXCEEDED: // the user's share of the volume is full, as EDQUOT
+    case ERROR_CANNOT_MAKE:   // no room for another directory entry
         return FileError::no_space;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_NOT_ENOUGH_QUOTA:
         return FileError::out_of_memory;
     case ERROR_NOT_READY:
+    case ERROR_NO_MEDIA_IN_DRIVE: // as ENOMEDIUM
         return FileError::not_ready;
     case ERROR_WRITE_FAULT:
         return FileError::write_fault;
@@ -221,6 +231,13 @@ FileError file_error_from_native(long native_code) {
     case ERROR_READ_FAULT:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
+    // A device pulled out or cut off while in use, or the connection to the server lost: the
+    // EIO of Linux.
+    case ERROR_FILE_INVALID: // the volume of an open file went away
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETNAME_DELETED:
         return FileError::io_error;
     default:
         return FileError::other;

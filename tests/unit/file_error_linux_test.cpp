@@ -10,36 +10,29 @@
 namespace newgame {
 namespace {
 
+struct NativeErrorCase {
+    const char* condition;
+    int native;
+    FileError error;
+};
+
+constexpr int NONE = -1;
+
+// The Linux column of the rows the Windows build shares.
+constexpr NativeErrorCase CASES[] = {
+#define NATIVE_ERROR(condition, windows, errno_value, file_error)                                  \
+    {condition, errno_value, FileError::file_error},
+#include "native_error_table.hpp"
+#undef NATIVE_ERROR
+};
+
 TEST(FileErrorFromNative, ErrnoValuesBecomeFileErrors) {
-    using E = FileError;
-    const std::pair<int, FileError> cases[] = {
-        {ENOENT, E::file_missing},
-        {ENOTDIR, E::path_missing},
-        {EACCES, E::access_denied},
-        {EPERM, E::access_denied},
-        {EISDIR, E::is_directory},
-        {EROFS, E::write_protected},
-        {ETXTBSY, E::sharing_violation},
-        {EMFILE, E::no_handles},
-        {ENFILE, E::no_handles},
-        {ENOSPC, E::no_space},
-        {EDQUOT, E::no_space},
-        {ENOMEM, E::out_of_memory},
-        {EIO, E::io_error},
-        {ENXIO, E::no_such_unit},
-        {ENODEV, E::no_such_unit},
-        {ENOMEDIUM, E::not_ready},
-        {EMEDIUMTYPE, E::unknown_media},
-        {EBADF, E::other},
-        {ELOOP, E::other},
-        {ENAMETOOLONG, E::other},
-        {EFBIG, E::no_space},
-        {EINVAL, E::other},
-    };
-    for (const auto& [native, error] : cases) {
-        EXPECT_EQ(file_error_from_native(native), error) << "errno " << native;
+    for (const NativeErrorCase& c : CASES) {
+        if (c.native != NONE) {
+            EXPECT_EQ(file_error_from_native(c.native), c.error)
+                << c.condition << ": errno " << c.native;
+        }
     }
-    EXPECT_EQ(file_error_from_native(0), E::none);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Windows' error codes as the file service sorts them; the failure-code table of the file
-// failures tells what each kind becomes.
+// Windows' error codes as the file service sorts them, and the file service itself; the
+// failure-code table of the file failures tells what each kind becomes.
 #include "platform/file_io.hpp"
 
 #include <gtest/gtest.h>
@@ -13,35 +13,30 @@
 namespace newgame {
 namespace {
 
+struct NativeErrorCase {
+    const char* condition;
+    long native;
+    FileError error;
+};
+
+constexpr long NONE = -1;
+
+// The Windows column of the rows the Linux build shares: the code and the errno of one
+// condition give one FileError.
+constexpr NativeErrorCase CASES[] = {
+#define NATIVE_ERROR(condition, windows_code, errno_value, file_error)                             \
+    {condition, windows_code, FileError::file_error},
+#include "native_error_table.hpp"
+#undef NATIVE_ERROR
+};
+
 TEST(NativeFileError, WindowsCodesBecomeFileErrors) {
-    using E = FileError;
-    const std::pair<DWORD, FileError> cases[] = {
-        {ERROR_PATH_NOT_FOUND, E::path_missing},
-        {ERROR_SHARING_VIOLATION, E::sharing_violation},
-        {ERROR_LOCK_VIOLATION, E::sharing_violation},
-        {ERROR_WRITE_PROTECT, E::write_protected},
-        {ERROR_TOO_MANY_OPEN_FILES, E::no_handles},
-        {ERROR_ACCESS_DENIED, E::access_denied},
-        {ERROR_DISK_FULL, E::no_space},
-        {ERROR_HANDLE_DISK_FULL, E::no_space},
-        {ERROR_NOT_READY, E::not_ready},
-        {ERROR_WRITE_FAULT, E::write_fault},
-        {ERROR_BAD_UNIT, E::no_such_unit},
-        {ERROR_NOT_DOS_DISK, E::unknown_media},
-        {ERROR_CRC, E::io_error},
-        {ERROR_SEEK, E::io_error},
-        {ERROR_SECTOR_NOT_FOUND, E::io_error},
-        {ERROR_READ_FAULT, E::io_error},
-        {ERROR_GEN_FAILURE, E::io_error},
-        {ERROR_NOT_ENOUGH_MEMORY, E::out_of_memory},
-        {ERROR_INVALID_NAME, E::other},
-    };
-    for (const auto& [native, error] : cases) {
-        EXPECT_EQ(file_error_from_native(static_cast<long>(native)), error)
-            << "Windows error " << native;
+    for (const NativeErrorCase& c : CASES) {
+        if (c.native != NONE) {
+            EXPECT_EQ(file_error_from_native(c.native), c.error)
+                << c.condition << ": Windows error " << c.native;
+        }
     }
-    EXPECT_EQ(file_error_from_native(ERROR_SUCCESS), E::none);
-    EXPECT_EQ(file_error_from_native(ERROR_FILE_NOT_FOUND), E::file_missing);
 }
 
 // The real file service: a missing file and a missing directory are told apart, reads
