@@ -1,4 +1,5 @@
 #include "platform/shell_windows.hpp"
+#include "platform/file_io.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup_windows.hpp"
 #include "platform/wide_text_windows.hpp"
@@ -32,7 +33,41 @@ std::wstring default_interpreter() {
     }
 }
 
+bool is_separator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool is_drive_letter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// newgame started without a console window (detached, from a service or a window program):
+// the interpreter then gets a console of its own that is never shown, instead of one that
+// flashes up, and writes where newgame's own standard handles lead, not into that console.
+void start_without_window(STARTUPINFOW& startup, DWORD& flags) {
+    if (GetConsoleWindow() != nullptr) {
+        return;
+    }
+    flags |= CREATE_NO_WINDOW;
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+}
+
 } // namespace
+
+bool is_fully_qualified_path(std::wstring_view path) {
+    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == L':' && is_separator(path[2])) {
+        return true;
+    }
+    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+}
+
+bool startable_interpreter_path(std::wstring_view path) {
+    return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&
+           path.find(L'"') == std::wstring_view::npos;
+}
 
 std::wstring interpreter_command_line(std::wstring_view interpreter, bool system_interpreter,
                                       std::string_view command_text) {
@@ -79,29 +114,32 @@ const char* const* process_environment() {
 }
 
 // The interpreter is named twice: as the program file, so that no search path is consulted,
-// and in quotes as the first word of its command line. A name with a quote in it cannot be
-// quoted there, and no Windows file has one: such an interpreter cannot be started.
+// and in quotes as the first word of its command line. A path that cannot name it (see
+// startable_interpreter_path) is refused before anything is started, like a missing program.
 InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
                                             std::string_view command_text) {
     const std::wstring interpreter = wide_from_utf8(fixed.path);
-    if (interpreter.find(L'"') != std::wstring::npos) {
+    if (!startable_interpreter_path(interpreter)) {
         return InterpreterStart::cannot_start;
     }
     std::wstring command_line = interpreter_command_line(interpreter, fixed.shipped, command_text);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    DWORD flags = 0;
+    start_without_window(startup, flags);
     PROCESS_INFORMATION process{};
     // The interpreter gets the error mode that the operator gave newgame, not newgame's own.
     // No environment block given: it gets a copy of this program's own. No directory given:
     // it works in this program's current directory.
     SetErrorMode(operator_error_mode());
     const BOOL started = CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr,
-                                        TRUE, 0, nullptr, nullptr, &startup, &process);
+                                        TRUE, flags, nullptr, nullptr, &startup, &process);
     const DWORD error = GetLastError();
     SetErrorMode(run_error_mode());
     if (started == 0) {
-        return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY
+        // Lack of memory, of system resources or of commitment is sorted as for the files.
+        return file_error_from_native(static_cast<long>(error)) == FileError::out_of_memory
                    ? InterpreterStart::out_of_memory
                    : InterpreterStart::cannot_start;
     }

@@ -1,10 +1,29 @@
 // The command line with which the Windows build starts its interpreter.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace newgame {
+
+// The longest interpreter path that Windows starts a program from: CreateProcessW takes the
+// program file by a path of at most MAX_PATH (260) characters with its terminator. A longer
+// COMSPEC is refused before anything is started; the command line then stays below 400
+// characters, far below both the 32,767 that CreateProcessW takes and the length near 3,000
+// at which CreateProcessW under Wine overflows its stack and ends the program unreported.
+constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
+
+// A fully qualified path names one file whatever the current drive and directory: a drive
+// letter, a colon and a separator, or two separators (a UNC path, or \\?\ and \\.\ forms).
+// "cmd.exe", "\cmd.exe" and "C:cmd.exe" are relative: they would be looked for in the game
+// directory or from it, where the players may put a program of their own.
+bool is_fully_qualified_path(std::wstring_view path);
+
+// Whether the path can name the interpreter at all: fully qualified, not longer than
+// Windows starts, and quotable as the first word of the command line (no Windows name holds
+// a quote).
+bool startable_interpreter_path(std::wstring_view path);
 
 // The interpreter's name in quotes, as cmd.exe and every C runtime expect their own name
 // before the switches; then "/D" for the system's own cmd.exe, so that no AutoRun entry runs

@@ -66,6 +66,9 @@ std::string wine_cmd_output(const std::string& line) {
     return command_output(words);
 }
 
+// A run that hangs is killed outright.
+const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+
 #define REQUIRE_WINDOWS_PROGRAM()                                                                  \
     if (!runs_under_launcher()) {                                                                  \
         GTEST_SKIP() << "the tests run the native program, not newgame.exe under a launcher";      \
@@ -144,8 +147,10 @@ TEST(WindowsBuild, WithoutCapitalComspecTheSystemInterpreterDeletes) {
     }
 }
 
-// A COMSPEC that names a missing program, or a name that no Windows file can have, stops the
-// run before anything is written, and nothing else is started in its place.
+// A COMSPEC that names a missing program, a name that no Windows file can have, or a relative
+// path, which would be looked for in or from the game directory, stops the run before
+// anything is written, and nothing else is started in its place: not the player's probe.exe
+// in the game directory.
 TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
@@ -157,6 +162,10 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
         R"(C:\windows\system32\no-such-interpreter.exe)",
         probe_name + "\" /C ECHO",
         probe_name + "\"",
+        "probe.exe",
+        ".\\probe.exe",
+        probe_name.substr(2), // \tmp\...\probe.exe: from the root of the current drive
+        "Z:probe.exe",        // in the current directory of drive Z:, the game directory
     };
     for (const std::string& comspec : comspecs) {
         write_file(dir / "WISP1.DAT", "old\r\n");
@@ -167,6 +176,50 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
         EXPECT_EQ(directory_listing(dir.path()),
                   (std::vector<std::string>{"WISP1.DAT", "probe.exe"}))
             << comspec;
+    }
+}
+
+// An interpreter path of 259 characters is the longest that Windows starts; one character
+// more, and the lengths at which CreateProcessW under Wine overflows its stack (near 3,000),
+// stop the run with a report before anything is started.
+TEST(WindowsBuild, ComspecLongerThanWindowsStartsStopsTheRunWithAReport) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    constexpr std::size_t LIMIT = 259;
+    for (const std::size_t length : {LIMIT, LIMIT + 1}) {
+        ScratchDirectory dir;
+        // The game directory, a separator, the folder, a separator and the name.
+        const std::size_t around = windows_path(dir.path()).size() + 2 + std::strlen("probe.exe");
+        ASSERT_LT(around, length);
+        const fs::path folder = dir / std::string(length - around, 'f');
+        fs::create_directory(folder);
+        fs::copy_file(*probe, folder / "probe.exe");
+        const std::string comspec = windows_path(folder / "probe.exe");
+        ASSERT_EQ(comspec.size(), length);
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {"COMSPEC=" + comspec}});
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        if (length == LIMIT) {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_TRUE(fs::exists(dir / "PROBE.TXT"));
+        } else {
+            expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+            EXPECT_FALSE(fs::exists(dir / "PROBE.TXT"));
+            EXPECT_FALSE(fs::exists(dir / "BULLETIN.WAL"));
+        }
+    }
+    for (const std::size_t length : {std::size_t{3000}, std::size_t{3100}, std::size_t{20000}}) {
+        ScratchDirectory dir;
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const std::string comspec = "C:\\" + std::string(length - 3, 'a');
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .environment = {"COMSPEC=" + comspec},
+                                            .command_prefix = BOUNDED});
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"});
     }
 }
 
@@ -205,7 +258,7 @@ TEST(WindowsBuild, ComspecInterpreterGetsItsQuotedNameAndTheOperatorsErrorMode) 
                   .exit_status,
               0);
     const std::vector<std::string> as_operator = lines_of(read_file(operator_dir / "PROBE.TXT"));
-    ASSERT_EQ(as_operator.size(), 3U);
+    ASSERT_EQ(as_operator.size(), 4U);
 
     ScratchDirectory dir;
     fs::create_directory(dir / "\u03A9 sh");
@@ -215,9 +268,12 @@ TEST(WindowsBuild, ComspecInterpreterGetsItsQuotedNameAndTheOperatorsErrorMode) 
         {.directory = dir.path(), .environment = {"COMSPEC=" + windows_path(interpreter)}});
     EXPECT_EQ(run.exit_status, 0) << run.output;
     const std::vector<std::string> started = lines_of(read_file(dir / "PROBE.TXT"));
-    ASSERT_EQ(started.size(), 3U);
+    ASSERT_EQ(started.size(), 4U);
     EXPECT_EQ(started[0], "\"" + windows_path(interpreter) + "\" /C DEL WISP*.DAT");
     EXPECT_EQ(started[1], as_operator[1]) << "error mode of newgame's own run left in force";
+    // newgame has no console here (its handles are pipes): the interpreter gets a console
+    // that is never shown, where a Windows would otherwise open a window for it.
+    EXPECT_EQ(started[3], "hidden");
 }
 
 // Windows refuses to create a file anew over a hidden or system file; newgame empties it as
@@ -339,7 +395,7 @@ TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnythi
         ASSERT_TRUE(held.held());
         const ProgramRun run = run_newgame({.directory = dir.path(),
                                             .environment = {WINDOWS_INTERPRETER},
-                                            .command_prefix = {"timeout", "-s", "KILL", "60"}});
+                                            .command_prefix = BOUNDED});
         if (refused) {
             expect_failure(run, C::permission_denied, "startup.cpp", "");
             EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old\r\n");
@@ -352,8 +408,6 @@ TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnythi
 }
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
-// A run that hangs is killed outright.
-const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
 
 // What the Linux build writes in an empty directory at the frozen time: the Windows build's
 // files are byte for byte the same.
@@ -514,10 +568,11 @@ TmuxPane operator_terminal() {
 }
 
 // The command line that runs newgame.exe in the directory, with the tests' Wine settings and
-// an interpreter that cannot be started.
-std::string console_run(const fs::path& directory, const std::string& redirect) {
-    std::string line = "cd '" + directory.string() +
-                       R"(' && env 'COMSPEC=C:\windows\system32\no-such-interpreter.exe')";
+// an interpreter that cannot be started, or the one given.
+std::string
+console_run(const fs::path& directory, const std::string& redirect,
+            const std::string& comspec = R"(C:\windows\system32\no-such-interpreter.exe)") {
+    std::string line = "cd '" + directory.string() + "' && env 'COMSPEC=" + comspec + "'";
     for (const char* name : {"WINEPREFIX", "WINEDEBUG"}) {
         if (const char* value = std::getenv(name); value != nullptr) {
             line += std::string(" ") + name + "='" + value + "'";
@@ -614,10 +669,32 @@ TEST(WindowsBuild, KeyWaitPutsTheConsoleModeBack) {
     ASSERT_NE(ended.find("DONE"), std::string::npos) << ended;
     const std::vector<std::string> before = lines_of(read_file(dir / "BEFORE.TXT"));
     const std::vector<std::string> after = lines_of(read_file(dir / "PROBE.TXT"));
-    ASSERT_EQ(before.size(), 3U);
-    ASSERT_EQ(after.size(), 3U);
+    ASSERT_EQ(before.size(), 4U);
+    ASSERT_EQ(after.size(), 4U);
     EXPECT_NE(before[2], "-");
     EXPECT_EQ(after[2], before[2]);
+}
+
+// At a console the interpreter shares newgame's console, window and all, so that what it
+// says is shown to the operator.
+TEST(WindowsBuild, AtAConsoleTheInterpreterSharesNewgamesConsole) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    const TmuxPane terminal = operator_terminal();
+    if (!terminal.started()) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ScratchDirectory dir;
+    fs::create_directory(dir / "sh");
+    fs::copy_file(*probe, dir / "sh" / "probe.exe");
+    terminal.send_keys(console_run(dir.path(), "", windows_path(dir / "sh" / "probe.exe")));
+    const std::string ended = terminal.screen_showing("EXIT=0");
+    ASSERT_NE(ended.find("EXIT=0"), std::string::npos) << ended;
+    const std::vector<std::string> started = lines_of(read_file(dir / "PROBE.TXT"));
+    ASSERT_EQ(started.size(), 4U);
+    EXPECT_NE(started[2], "-") << "no console input";
+    EXPECT_EQ(started[3], "window");
 }
 
 TEST(WindowsBuild, RedirectedOutputStillClearsTheConsoleAndGetsTheReport) {

@@ -1,6 +1,7 @@
 // Stands in for the command interpreter: writes PROBE.TXT in its current directory with the
-// command line it was started with (UTF-8), the error mode it got and the mode of its
-// console input ("-" without one), one per line, and deletes nothing. With PROBE_WAIT in its
+// command line it was started with (UTF-8), the error mode it got, the mode of its console
+// input ("-" without one) and its console ("window" for one with a window, "hidden" for one
+// without, "none"), one per line, and deletes nothing. With PROBE_WAIT in its
 // environment it then shows "PROBE WAITING" and waits a minute, for a Ctrl+C to end it; a
 // probe that is not ended shows "PROBE SURVIVED".
 #include <windows.h>
@@ -15,9 +16,12 @@ int main() {
     WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
     DWORD mode = 0;
     const bool console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-    char modes[48];
-    std::snprintf(modes, sizeof modes, "\n%u\n%s\n", GetErrorMode(),
-                  console ? std::to_string(mode).c_str() : "-");
+    const char* shown = GetConsoleWindow() != nullptr ? "window"
+                        : GetConsoleCP() != 0         ? "hidden"
+                                                      : "none";
+    char modes[64];
+    std::snprintf(modes, sizeof modes, "\n%u\n%s\n%s\n", GetErrorMode(),
+                  console ? std::to_string(mode).c_str() : "-", shown);
     text.append(modes);
     const HANDLE probe = CreateFileW(L"PROBE.TXT", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -69,5 +69,34 @@ TEST(InterpreterCommandLine, QuotesTheNameAndKeepsAutoRunOutOfTheSystemsOwn) {
     }
 }
 
+// Only a path that names one file wherever the run stands may name the interpreter: a
+// relative one is looked for in or from the game directory, which the players may write.
+TEST(InterpreterPath, OnlyAFullyQualifiedPathThatWindowsCanStartIsTaken) {
+    const std::wstring at_limit = L"C:\\" + std::wstring(INTERPRETER_PATH_LIMIT - 3, L'a');
+    const std::pair<std::wstring, bool> cases[] = {
+        {L"C:\\windows\\system32\\cmd.exe", true},
+        {L"z:\\tmp\\sh.exe", true},
+        {L"C:/windows/system32/cmd.exe", true},
+        {L"\\\\server\\share\\cmd.exe", true},
+        {L"\\\\?\\C:\\windows\\system32\\cmd.exe", true},
+        {L"cmd.exe", false},
+        {L"\\cmd.exe", false},
+        {L"/cmd.exe", false},
+        {L"C:cmd.exe", false},
+        {L".\\cmd.exe", false},
+        {L"..\\cmd.exe", false},
+        {L"1:\\cmd.exe", false},
+        {L"", false},
+        {L"C:", false},
+        {L"C:\\a \" b.exe", false},
+        {at_limit, true},
+        {at_limit + L"a", false},
+    };
+    for (const auto& [path, taken] : cases) {
+        EXPECT_EQ(startable_interpreter_path(path), taken)
+            << utf8_from_wide(path.substr(0, 40)) << " (" << path.size() << " characters)";
+    }
+}
+
 } // namespace
 } // namespace newgame
