@@ -17,9 +17,6 @@ if(NOT WIN32)
     return()
 endif()
 
-# The Windows .zip: newgame.exe in bin/, with the licence, the manual page and the README.
-install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
 set(CPACK_PACKAGE_NAME newgame)
 set(CPACK_PACKAGE_VENDOR "The newgame developers")
 set(CPACK_PACKAGE_CONTACT "The newgame developers <maintainers@newgame.invalid>")
@@ -28,6 +25,5 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
-set(CPACK_GENERATOR ZIP)
-set(CPACK_SYSTEM_NAME windows-x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
 include(CPack)

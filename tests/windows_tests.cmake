@@ -38,6 +38,9 @@ target_link_libraries(newgame_share_holder PRIVATE newgame_warnings)
 # Holds the runs' turn of a directory, as a player could.
 add_executable(newgame_turn_holder support/turn_holder_windows.cpp)
 target_link_libraries(newgame_turn_holder PRIVATE newgame_warnings)
+# Reads a program's version resource and manifest through Windows itself.
+add_executable(newgame_version_probe support/version_probe_windows.cpp)
+target_link_libraries(newgame_version_probe PRIVATE newgame_warnings version)
 # Stands in for the interpreter and tells how it was started.
 add_executable(newgame_interpreter_probe support/interpreter_probe_windows.cpp)
 target_link_libraries(newgame_interpreter_probe PRIVATE newgame_warnings)
@@ -55,7 +58,25 @@ ExternalProject_Add(newgame_host
     USES_TERMINAL_BUILD ON)
 add_custom_target(newgame_windows_e2e ALL)
 add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder
-    newgame_turn_holder newgame_interpreter_probe)
+    newgame_turn_holder newgame_interpreter_probe newgame_version_probe)
+
+# The release .zip, packed as a release is, at a fixed time of its own (2020-09-13 12:26:40
+# UTC), for the end-to-end test that unpacks it.
+set(NEWGAME_RELEASE_TEST_DIR ${CMAKE_BINARY_DIR}/release-test)
+set(NEWGAME_RELEASE_TEST_TIME 1600000000)
+find_program(NEWGAME_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME windows_release_zip
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${NEWGAME_RELEASE_TEST_TIME}
+            ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+            -B ${NEWGAME_RELEASE_TEST_DIR})
+set_tests_properties(windows_release_zip PROPERTIES FIXTURES_SETUP windows_release TIMEOUT 120)
+
+# Two builds of this source tree in two folders of their own give the same .exe and .zip.
+add_test(NAME windows_release_reproducible
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/reproducible
+            -DVERSION=${PROJECT_VERSION} -DCPACK=${CMAKE_CPACK_COMMAND}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/support/reproducible_release.cmake)
+set_tests_properties(windows_release_reproducible PROPERTIES TIMEOUT 900)
 
 # Every TEST of the end-to-end sources, run once against newgame.exe.
 set(windows_environment
@@ -65,6 +86,12 @@ set(windows_environment
     "NEWGAME_SHARE_HOLDER=$<TARGET_FILE:newgame_share_holder>"
     "NEWGAME_INTERPRETER_PROBE=$<TARGET_FILE:newgame_interpreter_probe>"
     "NEWGAME_TURN_HOLDER=$<TARGET_FILE:newgame_turn_holder>"
+    "NEWGAME_VERSION_PROBE=$<TARGET_FILE:newgame_version_probe>"
+    # The release .zip that the packing test makes, and what went into the .exe.
+    "NEWGAME_RELEASE_ZIP=${NEWGAME_RELEASE_TEST_DIR}/newgame-${PROJECT_VERSION}-windows-x86_64.zip"
+    "NEWGAME_RELEASE_ENTRY_TIME=${NEWGAME_RELEASE_TEST_TIME}"
+    "NEWGAME_LINK_MAP=${CMAKE_BINARY_DIR}/newgame.map"
+    "NEWGAME_OBJDUMP=${NEWGAME_OBJDUMP}"
     # UTF-8 names reach Wine's programs as the names they are.
     "LC_ALL=C.UTF-8"
     "WINEPREFIX=${NEWGAME_WINEPREFIX}"
@@ -81,7 +108,7 @@ function(newgame_add_windows_test program name filter)
         COMMAND ${NEWGAME_HOST_DIR}/bin/${program} --gtest_filter=${filter})
     set_tests_properties(windows.${name} PROPERTIES
         ENVIRONMENT "${windows_environment}"
-        FIXTURES_REQUIRED wine_prefix
+        FIXTURES_REQUIRED "wine_prefix;windows_release"
         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
         TIMEOUT 300)
 endfunction()
