@@ -861,6 +861,7 @@ TEST(WindowsRelease, ZipHoldsTheProgramAndReadableTextsInOneFolder) {
     EXPECT_EQ(manual.rfind("NEWGAME(1)", 0), 0U);
     EXPECT_NE(manual.find("newgame - start a new game of the 144-room treasure hunt"),
               std::string::npos);
+    EXPECT_EQ(manual.find("T{"), std::string::npos) << "a table left as roff";
 }
 
 // The program of the .zip, as objdump and Windows itself read it: no build time in its
