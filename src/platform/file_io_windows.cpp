@@ -220,7 +220,6 @@ FileError file_error_from_native(long native_code) {
     case ERROR_WRITE_FAULT:
         return FileError::write_fault;
     case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
         return FileError::no_such_unit;
     case ERROR_NOT_DOS_DISK:
     case ERROR_UNRECOGNIZED_MEDIA:
@@ -236,6 +235,7 @@ FileError file_error_from_native(long native_code) {
     case ERROR_FILE_INVALID: // the volume of an open file went away
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
+    case ERROR_DEV_NOT_EXIST: // "no longer available": a share or device that went away
     case ERROR_UNEXP_NET_ERR:
     case ERROR_NETNAME_DELETED:
         return FileError::io_error;
