@@ -10,8 +10,9 @@ namespace newgame {
 // The longest interpreter path that Windows starts a program from: CreateProcessW takes the
 // program file by a path of at most MAX_PATH (260) characters with its terminator. A longer
 // COMSPEC is refused before anything is started; the command line then stays below 400
-// characters, far below both the 32,767 that CreateProcessW takes and the length near 3,000
-// at which CreateProcessW under Wine overflows its stack and ends the program unreported.
+// characters, far below both the 32,767 that CreateProcessW takes and the program paths
+// from about 1,035 characters on at which CreateProcessW under Wine 8 overflows its stack
+// (in GetLongPathNameW) and ends the program unreported.
 constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
 
 // A fully qualified path names one file whatever the current drive and directory: a drive

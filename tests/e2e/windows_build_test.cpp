@@ -182,8 +182,8 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
 }
 
 // An interpreter path of 259 characters is the longest that Windows starts; one character
-// more, and the lengths at which CreateProcessW under Wine overflows its stack (near 3,000),
-// stop the run with a report before anything is started.
+// more, and the lengths at which CreateProcessW under Wine 8 overflows its stack (from about
+// 1,035 characters on), stop the run with a report before anything is started.
 TEST(WindowsBuild, ComspecLongerThanWindowsStartsStopsTheRunWithAReport) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
@@ -212,7 +212,7 @@ TEST(WindowsBuild, ComspecLongerThanWindowsStartsStopsTheRunWithAReport) {
             EXPECT_FALSE(fs::exists(dir / "BULLETIN.WAL"));
         }
     }
-    for (const std::size_t length : {std::size_t{3000}, std::size_t{3100}, std::size_t{20000}}) {
+    for (const std::size_t length : {std::size_t{1040}, std::size_t{3000}, std::size_t{20000}}) {
         ScratchDirectory dir;
         write_file(dir / "WISP1.DAT", "old\r\n");
         const std::string comspec = "C:\\" + std::string(length - 3, 'a');
