@@ -76,7 +76,8 @@ add_test(NAME windows_release_reproducible
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/reproducible
             -DVERSION=${PROJECT_VERSION} -DCPACK=${CMAKE_CPACK_COMMAND}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/support/reproducible_release.cmake)
-set_tests_properties(windows_release_reproducible PROPERTIES TIMEOUT 900)
+# Two whole builds: alone, so that their load slows no test that runs Wine.
+set_tests_properties(windows_release_reproducible PROPERTIES TIMEOUT 900 RUN_SERIAL ON)
 
 # Every TEST of the end-to-end sources, run once against newgame.exe.
 set(windows_environment
