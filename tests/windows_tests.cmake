@@ -22,6 +22,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 2
 
 add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp
     unit/file_opening_windows_test.cpp
+    unit/file_look_windows_test.cpp
     unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
 # The documented failure texts, shared with the end-to-end checks.

@@ -54,6 +54,7 @@ struct FileIdentity {
     bool known = false; // false when the name leads to no file that opening would accept
     std::uint64_t volume = 0;
     std::uint64_t node = 0;
+    std::uint64_t node_high = 0; // the upper half of a 128-bit file ID (Windows)
     bool operator==(const FileIdentity&) const = default;
 };
 

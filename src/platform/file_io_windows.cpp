@@ -1,5 +1,6 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_look_windows.hpp"
 
 #include "platform/wide_text_windows.hpp"
 
@@ -75,14 +76,49 @@ bool trusted_link(const std::wstring& name) {
     return trusted;
 }
 
-// Symbolic links and junctions lead elsewhere; other reparse points (files kept by a cloud
-// or storage service) are files in their own right, opened as the system serves them.
-bool is_link(HANDLE handle) {
+// The reparse point on what the handle opened, read from that handle itself; none is a plain
+// file or folder.
+bool reparse_point_of(HANDLE handle, ReparseKind& kind) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0 &&
-           (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
-            tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) == 0 ||
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return false;
+    }
+    kind = reparse_kind(tag.ReparseTag);
+    return true;
+}
+
+bool is_reparse(HANDLE handle, ReparseKind wanted) {
+    ReparseKind kind = ReparseKind::as_it_is;
+    return reparse_point_of(handle, kind) && kind == wanted;
+}
+
+// The volume does not know the information class (before Windows 8, or a file system or
+// redirector without file IDs).
+bool unsupported_class(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION ||
+           error == ERROR_NOT_SUPPORTED;
+}
+
+// The identity of what the handle opened: its 128-bit file ID where the volume gives one,
+// else its 64-bit file index.
+FileError identity_of_handle(HANDLE handle, FileIdentity& identity) {
+    FILE_ID_INFO id{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+        identity = identity_from_file_id(id.VolumeSerialNumber, id.FileId.Identifier);
+        return FileError::none;
+    }
+    if (!unsupported_class(last_error())) {
+        return error_now();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information) == 0) {
+        return error_now();
+    }
+    identity = identity_from_file_index(
+        information.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
+    return FileError::none;
 }
 
 // What a look handle shows: a regular file and its identity, or what else stands there. A
@@ -98,11 +134,8 @@ FileError look_through_handle(HANDLE handle, EntryLook& look) {
     }
     look.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
                                                                                : EntryKind::regular;
-    look.identity = FileIdentity{true, information.dwVolumeSerialNumber,
-                                 (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                                     information.nFileIndexLow};
     look.link_count = information.nNumberOfLinks;
-    return FileError::none;
+    return identity_of_handle(handle, look.identity);
 }
 
 // Where a name leads, looked at without opening anything for reading or writing. The system
@@ -119,7 +152,12 @@ EntryLook look_at_name(const std::wstring& name) {
         }
         return look;
     }
-    if (GetFileType(handle) == FILE_TYPE_DISK && is_link(handle)) {
+    if (GetFileType(handle) == FILE_TYPE_DISK && is_reparse(handle, ReparseKind::not_a_file)) {
+        CloseHandle(handle);
+        look.kind = EntryKind::other;
+        return look;
+    }
+    if (GetFileType(handle) == FILE_TYPE_DISK && is_reparse(handle, ReparseKind::link)) {
         CloseHandle(handle);
         if (!trusted_link(name)) {
             look.error = FileError::foreign_link;
@@ -270,14 +308,51 @@ FileError close_file(NativeFile file) {
 }
 
 FileError identify_open_file(NativeFile file, FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
-        return file_error_from_native(static_cast<long>(GetLastError()));
+    return identity_of_handle(handle_of(file), identity);
+}
+
+FileIdentity identity_from_file_id(std::uint64_t volume, std::span<const unsigned char, 16> id) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < 8; ++i) { // little-endian, as FILE_ID_128 stores it
+        low |= static_cast<std::uint64_t>(id[i]) << (8 * i);
+        high |= static_cast<std::uint64_t>(id[8 + i]) << (8 * i);
     }
-    identity = FileIdentity{true, information.dwVolumeSerialNumber,
-                            (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                                information.nFileIndexLow};
-    return FileError::none;
+    constexpr std::uint64_t ALL_ONES = ~std::uint64_t{0};
+    const bool meaningless = (low == 0 && high == 0) || (low == ALL_ONES && high == ALL_ONES);
+    return meaningless ? FileIdentity{} : FileIdentity{true, volume, low, high};
+}
+
+FileIdentity identity_from_file_index(std::uint32_t volume, std::uint64_t index) {
+    const bool meaningless = index == 0 || index == ~std::uint64_t{0};
+    return meaningless ? FileIdentity{} : FileIdentity{true, volume, index, 0};
+}
+
+ReparseKind reparse_kind(std::uint32_t tag) {
+    // WSL's tags, which the mingw-w64 headers do not name.
+    constexpr std::uint32_t LX_SYMLINK = 0xA000001D;
+    constexpr std::uint32_t LX_FIFO = 0x80000024;
+    constexpr std::uint32_t LX_CHR = 0x80000025;
+    constexpr std::uint32_t LX_BLK = 0x80000026;
+    switch (tag) {
+    case IO_REPARSE_TAG_SYMLINK:
+    case IO_REPARSE_TAG_MOUNT_POINT:
+        return ReparseKind::link;
+    case IO_REPARSE_TAG_DEDUP:
+        return ReparseKind::served;
+    case IO_REPARSE_TAG_AF_UNIX:
+    case LX_SYMLINK: // a link only WSL follows: Windows would open its text as a file
+    case LX_FIFO:
+    case LX_CHR:
+    case LX_BLK:
+        return ReparseKind::not_a_file;
+    default:
+        // The cloud files' tags: IO_REPARSE_TAG_CLOUD with any of 16 values in its mask bits.
+        return (tag & ~static_cast<std::uint32_t>(IO_REPARSE_TAG_CLOUD_MASK)) ==
+                       static_cast<std::uint32_t>(IO_REPARSE_TAG_CLOUD)
+                   ? ReparseKind::served
+                   : ReparseKind::as_it_is;
+    }
 }
 
 // The system resolves a whole name itself, and the walk looks at it as one component: the
@@ -317,6 +392,18 @@ FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess acce
                           {},
                           0,
                           {}};
+    }
+    if (following(looked) != 0 && is_reparse(opened, ReparseKind::served)) {
+        // A placeholder opened as it stands gives its stub, not its data. It is opened again
+        // through the handle, not the name, so that nothing put under the name meanwhile is
+        // followed, and this time the system serves the data. The walk compares identities.
+        const HANDLE served = ReOpenFile(opened, access_rights(access), SHARE_EVERYTHING, 0);
+        const FileError error = served == INVALID_HANDLE_VALUE ? error_now() : FileError::none;
+        CloseHandle(opened);
+        if (error != FileError::none) {
+            return FileResult{error, {}, 0, {}};
+        }
+        return opened_file(served);
     }
     return opened_file(opened);
 }
