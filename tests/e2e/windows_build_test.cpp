@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -436,6 +438,23 @@ void expect_failure_after_interpreter(const ProgramRun& run, FailureCode code,
     expect_failure(run, code, source_file, at == std::string::npos ? "" : run.output.substr(0, at));
 }
 
+// A Unix socket bound under the name, as a program of the machine would leave it.
+bool bind_socket(const fs::path& at) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (at.string().size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::strcpy(address.sun_path, at.c_str());
+    const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made =
+        bound >= 0 && bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (bound >= 0) {
+        close(bound); // the socket file stays
+    }
+    return made;
+}
+
 // Only regular files are game files. Whatever else stands under a name (a FIFO or a link to
 // a device would block or swallow the run) stops the run at that file's opening, before
 // anything is written to it: the files before it are the new game's, the later ones old.
@@ -445,6 +464,7 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
         {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
         {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
         {"a link to /dev/null", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+        {"a socket", [](const fs::path& at) { ASSERT_TRUE(bind_socket(at)); }},
     };
     for (const auto& [kind, plant] : kinds) {
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
