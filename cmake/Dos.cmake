@@ -1,0 +1,48 @@
+# The MS-DOS build (toolchain cmake/dos-i386.cmake): .COM programs from the start-up stub,
+# the C functions the compiler calls, the DOS platform files and the portable code.
+enable_language(ASM)
+set(NEWGAME_PLATFORM dos)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(NEWGAME_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/com_program_dos.ld)
+
+# Unused code is left out of a program: every byte counts against the 64 KB.
+add_compile_options(-ffunction-sections -fdata-sections)
+
+# What every C++ program on DOS starts with and links against.
+add_library(newgame_dos_runtime OBJECT
+    src/platform/start_dos.S
+    src/platform/c_functions_dos.cpp)
+target_link_libraries(newgame_dos_runtime PRIVATE newgame_warnings)
+
+# The portable world and reports as they are, for DOS.
+add_library(newgame_dos_portable STATIC
+    src/world/location_file.cpp
+    src/world/random_source.cpp
+    src/world/furnish_rooms.cpp
+    src/world/place_items.cpp
+    src/reports/text_output.cpp
+    src/reports/bulletin_wall.cpp
+    src/reports/map_report.cpp)
+target_include_directories(newgame_dos_portable PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(newgame_dos_portable PRIVATE newgame_warnings)
+target_compile_options(newgame_dos_portable PRIVATE -Wframe-larger-than=5120)
+
+# Links `name` as NAME.COM in bin/ (a flat binary, code at 100h); the linked ELF stays
+# beside it as NAME.elf for its map and sizes.
+function(newgame_add_com_program name)
+    add_executable(${name} ${ARGN})
+    string(TOUPPER ${name} com_name)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${com_name} SUFFIX .COM
+        LINK_DEPENDS ${NEWGAME_DOS_LINKER_SCRIPT})
+    target_link_options(${name} PRIVATE -T ${NEWGAME_DOS_LINKER_SCRIPT} --gc-sections
+        -Map=$<TARGET_FILE_DIR:${name}>/${com_name}.map)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>/${com_name}.elf
+        COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}>
+        VERBATIM)
+endfunction()
+
+if(NEWGAME_BUILD_TESTS)
+    enable_testing()
+    add_subdirectory(tests/dos)
+endif()

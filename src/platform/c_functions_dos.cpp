@@ -1,0 +1,76 @@
+// The C library functions that the compiler's code calls on DOS, where there is no C
+// library. Small and plain: the program copies and compares only a few hundred bytes at a
+// time. The build is freestanding, so the compiler never turns these loops back into calls
+// of themselves.
+#include <cstddef>
+
+extern "C" {
+
+void* memcpy(void* destination, const void* source, std::size_t count) {
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = static_cast<const unsigned char*>(source);
+    for (std::size_t i = 0; i < count; ++i) {
+        to[i] = from[i];
+    }
+    return destination;
+}
+
+void* memmove(void* destination, const void* source, std::size_t count) {
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = static_cast<const unsigned char*>(source);
+    if (to < from) {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        // Backwards, so that an overlapping source is read before it is overwritten.
+        for (std::size_t i = count; i > 0; --i) {
+            to[i - 1] = from[i - 1];
+        }
+    }
+    return destination;
+}
+
+void* memset(void* destination, int value, std::size_t count) {
+    auto* to = static_cast<unsigned char*>(destination);
+    for (std::size_t i = 0; i < count; ++i) {
+        to[i] = static_cast<unsigned char>(value);
+    }
+    return destination;
+}
+
+int memcmp(const void* left, const void* right, std::size_t count) {
+    const auto* a = static_cast<const unsigned char*>(left);
+    const auto* b = static_cast<const unsigned char*>(right);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+std::size_t strlen(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+// The largest double below which a double can have a fraction: from 2^52 on all are whole.
+constexpr double WHOLE_FROM = 4503599627370496.0;
+
+double floor(double value) {
+    // Whole numbers, values beyond 2^52, infinities and NaN are their own floor; so is -0.
+    if (!(value < WHOLE_FROM && value > -WHOLE_FROM)) {
+        return value;
+    }
+    const auto truncated = static_cast<double>(static_cast<long long>(value));
+    if (truncated == value) {
+        return value;
+    }
+    return truncated > value ? truncated - 1.0 : truncated;
+}
+
+} // extern "C"

@@ -1,0 +1,65 @@
+// The DOS probe: shows what the start-up stub handed on and what DOS's clock answers.
+//   PROBE        one line for the clock as it reads now
+//   PROBE /V     the DOS version, as "DOS 3.30"
+//   PROBE /E n   nothing written, exit status n (0..255)
+#include "clock_probe.hpp"
+
+#include <cstdint>
+
+namespace {
+
+void write_out(const char* text, std::size_t length) {
+    std::uint16_t function = 0x4000;
+    asm volatile("int $0x21"
+                 : "+a"(function)
+                 : "b"(std::uint16_t{1}), "c"(static_cast<std::uint16_t>(length)),
+                   "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(text)))
+                 : "cc", "memory");
+}
+
+// The command line's text, from the program segment prefix: a length byte at 80h, then
+// the text.
+const char* command_tail(std::size_t& length) {
+    const auto* tail = reinterpret_cast<const unsigned char*>(std::uintptr_t{0x80});
+    length = tail[0];
+    return reinterpret_cast<const char*>(tail + 1);
+}
+
+int show_version() {
+    std::uint16_t version = 0x3000;
+    asm volatile("int $0x21" : "+a"(version) : : "bx", "cx", "cc");
+    const int major = version & 0xFF;
+    const int minor = version >> 8;
+    char text[] = "DOS 0.00\r\n";
+    text[4] = static_cast<char>('0' + major % 10);
+    text[6] = static_cast<char>('0' + minor / 10 % 10);
+    text[7] = static_cast<char>('0' + minor % 10);
+    write_out(text, sizeof text - 1);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int dos_main() {
+    std::size_t length = 0;
+    const char* tail = command_tail(length);
+    std::size_t at = 0;
+    while (at < length && tail[at] == ' ') {
+        ++at;
+    }
+    if (at + 1 < length && tail[at] == '/' && (tail[at + 1] == 'V' || tail[at + 1] == 'v')) {
+        return show_version();
+    }
+    if (at + 1 < length && tail[at] == '/' && (tail[at + 1] == 'E' || tail[at + 1] == 'e')) {
+        int status = 0;
+        for (at += 2; at < length; ++at) {
+            if (tail[at] >= '0' && tail[at] <= '9') {
+                status = status * 10 + (tail[at] - '0');
+            }
+        }
+        return status & 0xFF;
+    }
+    const newgame::ClockLine line = newgame::clock_line();
+    write_out(line.text, line.length);
+    return 0;
+}
