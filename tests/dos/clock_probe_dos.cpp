@@ -1,6 +1,7 @@
 // The DOS probe: shows what the start-up stub handed on and what DOS's clock answers.
 //   PROBE        one line for the clock as it reads now
 //   PROBE /V     the DOS version, as "DOS 3.30"
+//   PROBE /W     the day of the week that DOS's get-date gives, 0 (Sunday) to 6
 //   PROBE /E n   nothing written, exit status n (0..255)
 #include "clock_probe.hpp"
 
@@ -38,6 +39,20 @@ int show_version() {
     return 0;
 }
 
+int show_weekday() {
+    std::uint16_t function = 0x2A00;
+    asm volatile("int $0x21" : "+a"(function) : : "cx", "dx", "cc");
+    char text[] = "0\r\n";
+    text[0] = static_cast<char>('0' + (function & 0xFF) % 10);
+    write_out(text, sizeof text - 1);
+    return 0;
+}
+
+bool is_option(const char* tail, std::size_t length, std::size_t at, char letter) {
+    return at + 1 < length && tail[at] == '/' &&
+           (tail[at + 1] == letter || tail[at + 1] == letter - 'A' + 'a');
+}
+
 } // namespace
 
 extern "C" int dos_main() {
@@ -47,10 +62,13 @@ extern "C" int dos_main() {
     while (at < length && tail[at] == ' ') {
         ++at;
     }
-    if (at + 1 < length && tail[at] == '/' && (tail[at + 1] == 'V' || tail[at + 1] == 'v')) {
+    if (is_option(tail, length, at, 'V')) {
         return show_version();
     }
-    if (at + 1 < length && tail[at] == '/' && (tail[at + 1] == 'E' || tail[at + 1] == 'e')) {
+    if (is_option(tail, length, at, 'W')) {
+        return show_weekday();
+    }
+    if (is_option(tail, length, at, 'E')) {
         int status = 0;
         for (at += 2; at < length; ++at) {
             if (tail[at] >= '0' && tail[at] <= '9') {

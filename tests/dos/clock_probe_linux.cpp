@@ -6,5 +6,5 @@
 int main() {
     const newgame::ClockLine line = newgame::clock_line();
     return write(STDOUT_FILENO, line.text, line.length) == static_cast<ssize_t>(line.length) ? 0
-                                                                                              : 1;
+                                                                                             : 1;
 }

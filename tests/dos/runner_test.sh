@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The DOSBox runner: it hands back the program's errorlevel and output, runs the commands
+# before the program, runs it in the folder given as C:, and bounds a DOSBox that hangs.
+# With it, the start-up stub's DOS version rule: below 2.00 the program never runs.
+#   runner_test.sh RUNNER PROBE.COM
+set -euo pipefail
+runner=$1 probe=$2
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# Runs the runner with the given arguments; sets `output` (as bytes, via od) and `status`.
+run() {
+    status=0
+    "$runner" "$@" >"$scratch/output" 2>"$scratch/errors" || status=$?
+    output=$(od -An -c "$scratch/output" | tr -s ' \n' ' ')
+}
+
+# The errorlevel, as the entry's status reached AH=4Ch.
+for level in 0 1 7 128 255; do
+    run "$probe" /E "$level"
+    [ "$status" -eq "$level" ] && [ ! -s "$scratch/output" ] ||
+        fail "errorlevel $level: status $status, output$output"
+done
+
+# DOS versions: VER SET runs before the program. 2.00 and later reach the program (the
+# 2.10 rule is the program's own); below 2.00 the stub ends at once, writing nothing,
+# whatever the program would have done.
+for version in "2 0" "2 10" "3 30" "6 22"; do
+    run --before "VER SET $version" "$probe" /V
+    major=${version% *} minor=$(printf '%02d' "${version#* }")
+    [ "$status" -eq 0 ] && [ "$(cat "$scratch/output")" = "DOS $major.$minor"$'\r' ] ||
+        fail "VER SET $version: status $status, output$output"
+done
+for version in "1 10" "1 0"; do
+    run --before "VER SET $version" "$probe" /E 9
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/output" ] ||
+        fail "below DOS 2.00 ($version): status $status, output$output"
+done
+
+# C: is the folder given, and the program's current drive.
+mkdir "$scratch/drive"
+echo "from the host" >"$scratch/drive/HOST.TXT"
+run --drive "$scratch/drive" --before "TYPE HOST.TXT >COPY.TXT" "$probe" /E 0
+cmp -s "$scratch/drive/HOST.TXT" "$scratch/drive/COPY.TXT" ||
+    fail "the folder given is not the current drive C:"
+
+# A DOSBox that never ends (PAUSE waits for a key no one presses) is stopped.
+NEWGAME_DOSBOX_TIMEOUT=5 run --before PAUSE "$probe" /E 0
+[ "$status" -eq 124 ] || fail "a hanging DOSBox: status $status"
+
+[ "$failures" -eq 0 ]
