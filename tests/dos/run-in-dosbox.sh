@@ -2,13 +2,15 @@
 # Runs one DOS program in DOSBox, headless, and hands back what it wrote and its errorlevel,
 # so that ctest can use it as the launcher of the DOS suite.
 #
-#   run-in-dosbox.sh [--drive DIR] [--tool FILE]... [--before COMMAND]... PROGRAM [ARGUMENT...]
+#   run-in-dosbox.sh [--drive DIR] [--tool FILE]... [--before COMMAND]... [--through COMMAND]
+#                    PROGRAM [ARGUMENT...]
 #
 # C: is DIR (by default a fresh scratch folder) and is the current drive and directory when
 # the program starts. D: is the runner's own folder: PROGRAM and each tool FILE are copied
 # there (8.3 names), beside the batch file that runs the test. The COMMANDs (DOS commands,
 # e.g. "VER SET 2 0" or "D:\FROZEN 2024-02-29 12:00:00.05") run first, in order. The
-# program's standard output goes to a file, which is written to this script's standard
+# program is started by the --through COMMAND if one is given (e.g. "LOADFIX -600", which
+# leaves the program less memory). The program's standard output goes to a file, which is written to this script's standard
 # output afterwards; a ladder of IF ERRORLEVEL lines writes the errorlevel to a file, and
 # this script ends with it. DOSBox is bounded by NEWGAME_DOSBOX_TIMEOUT seconds (60).
 set -euo pipefail
@@ -16,18 +18,21 @@ set -euo pipefail
 drive=""
 tools=()
 before=()
+through=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --drive) drive=$2; shift 2 ;;
     --tool) tools+=("$2"); shift 2 ;;
     --before) before+=("$2"); shift 2 ;;
+    --through) through="$2 "; shift 2 ;;
     --) shift; break ;;
     -*) echo "run-in-dosbox: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
 if [ $# -lt 1 ]; then
-    echo "usage: run-in-dosbox.sh [--drive DIR] [--tool FILE]... [--before COMMAND]... PROGRAM [ARGUMENT...]" >&2
+    echo "usage: run-in-dosbox.sh [--drive DIR] [--tool FILE]... [--before COMMAND]..." \
+        "[--through COMMAND] PROGRAM [ARGUMENT...]" >&2
     exit 2
 fi
 program=$1
@@ -52,7 +57,7 @@ done
     for command in "${before[@]}"; do
         echo "$command"
     done
-    echo "D:\\$program_name $* >D:\\OUT.TXT"
+    echo "$through""D:\\$program_name $* >D:\\OUT.TXT"
     for ((level = 255; level >= 0; level--)); do
         echo "IF ERRORLEVEL $level GOTO S$level"
     done

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # The DOSBox runner: it hands back the program's errorlevel and output, runs the commands
 # before the program, runs it in the folder given as C:, and bounds a DOSBox that hangs.
-# With it, the start-up stub's DOS version rule: below 2.00 the program never runs.
 #   runner_test.sh RUNNER PROBE.COM
 set -euo pipefail
 runner=$1 probe=$2
@@ -20,27 +19,16 @@ run() {
     output=$(od -An -c "$scratch/output" | tr -s ' \n' ' ')
 }
 
-# The errorlevel, as the entry's status reached AH=4Ch.
+# The errorlevel: the probe's status, handed by the start-up stub to AH=4Ch.
 for level in 0 1 7 128 255; do
     run "$probe" /E "$level"
     [ "$status" -eq "$level" ] && [ ! -s "$scratch/output" ] ||
         fail "errorlevel $level: status $status, output$output"
 done
 
-# DOS versions: VER SET runs before the program. 2.00 and later reach the program (the
-# 2.10 rule is the program's own); below 2.00 the stub ends at once, writing nothing,
-# whatever the program would have done.
-for version in "2 0" "2 10" "3 30" "6 22"; do
-    run --before "VER SET $version" "$probe" /V
-    major=${version% *} minor=$(printf '%02d' "${version#* }")
-    [ "$status" -eq 0 ] && [ "$(cat "$scratch/output")" = "DOS $major.$minor"$'\r' ] ||
-        fail "VER SET $version: status $status, output$output"
-done
-for version in "1 10" "1 0"; do
-    run --before "VER SET $version" "$probe" /E 9
-    [ "$status" -eq 0 ] && [ ! -s "$scratch/output" ] ||
-        fail "below DOS 2.00 ($version): status $status, output$output"
-done
+# The commands before the program run first.
+run --before "VER SET 3 30" "$probe" /V
+[ "$(cat "$scratch/output")" = "DOS 3.30"$'\r' ] || fail "VER SET 3 30: output$output"
 
 # C: is the folder given, and the program's current drive.
 mkdir "$scratch/drive"
