@@ -1,6 +1,6 @@
 // The DOS probe: shows what the start-up stub handed on and what DOS's clock answers.
 //   PROBE        one line for the clock as it reads now
-//   PROBE /V     the DOS version, as "DOS 3.30"
+//   PROBE /V     the DOS version, as "DOS 3.30", as a constructor read it
 //   PROBE /W     the day of the week that DOS's get-date gives, 0 (Sunday) to 6
 //   PROBE /E n   nothing written, exit status n (0..255)
 #include "clock_probe.hpp"
@@ -26,11 +26,19 @@ const char* command_tail(std::size_t& length) {
     return reinterpret_cast<const char*>(tail + 1);
 }
 
-int show_version() {
+std::uint16_t dos_version() {
     std::uint16_t version = 0x3000;
     asm volatile("int $0x21" : "+a"(version) : : "bx", "cx", "cc");
-    const int major = version & 0xFF;
-    const int minor = version >> 8;
+    return version;
+}
+
+// Read by a constructor, so that /V shows the start-up stub running constructors: without
+// them it would say 0.00.
+const std::uint16_t version_at_start = dos_version();
+
+int show_version() {
+    const int major = version_at_start & 0xFF;
+    const int minor = version_at_start >> 8;
     char text[] = "DOS 0.00\r\n";
     text[4] = static_cast<char>('0' + major % 10);
     text[6] = static_cast<char>('0' + minor / 10 % 10);
