@@ -31,4 +31,11 @@ run-clang-tidy-16 -quiet -p build/dev -clang-tidy-binary "$(command -v clang-tid
     -j "$(nproc)" "^$PWD/src/" >"$findings" 2>&1 || status=1
 grep -v -E '^([^ ]*clang-tidy-16 -p=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$)' \
     "$findings" || true
+# The DOS units with the DOS build's commands, where that build is configured.
+if [ -f build/dos/compile_commands.json ]; then
+    run-clang-tidy-16 -quiet -p build/dos -clang-tidy-binary "$(command -v clang-tidy-16)" \
+        -j "$(nproc)" "^$PWD/src/.*_dos\.cpp$" >"$findings" 2>&1 || status=1
+    grep -v -E '^([^ ]*clang-tidy-16 -p=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$)' \
+        "$findings" || true
+fi
 exit "$status"

@@ -38,6 +38,27 @@ _start:
     popf
     testw $0xF000, %ax
     jz .Lno_386
+    jmp dos_start_386
+
+    # Still 8086 code, and near enough for the short jumps that an 8086 has (the assembler
+    # would reach further ones with the 386's near conditional jumps).
+.Lno_386:
+    movw $.Lno_386_text, %dx
+    movw $(.Lno_386_end - .Lno_386_text), %cx
+    movb $1, %al
+.Lrefuse:
+    # The short report, on standard output, and the end with its status.
+    pushw %ax
+    movw $1, %bx
+    movb $0x40, %ah
+    int $0x21
+    popw %ax
+    movb $0x4C, %ah
+    int $0x21
+
+    # The first instruction that may be a 386's alone.
+    .globl dos_start_386
+dos_start_386:
 
     # From here on a 386. Its floating point is x87 code that needs a 387 or a 486DX: an
     # FPU answers the status and control words after FNINIT, and a 287 (projective
@@ -101,11 +122,6 @@ _start:
     movb $0x4C, %ah
     int $0x21
 
-.Lno_386:
-    movw $.Lno_386_text, %dx
-    movw $(.Lno_386_end - .Lno_386_text), %cx
-    movb $1, %al
-    jmp .Lrefuse
 .Lno_fpu:
     fninit
     movw $.Lno_fpu_text, %dx
@@ -116,15 +132,7 @@ _start:
     movw $.Lno_memory_text, %dx
     movw $(.Lno_memory_end - .Lno_memory_text), %cx
     movb $7, %al
-.Lrefuse:
-    # The short report, on standard output, and the end with its status.
-    pushw %ax
-    movw $1, %bx
-    movb $0x40, %ah
-    int $0x21
-    popw %ax
-    movb $0x4C, %ah
-    int $0x21
+    jmp .Lrefuse
 
 .Lno_386_text:
     .ascii "\r\nRequires a 386 or later\r\n"

@@ -21,6 +21,7 @@ void write_out(const char* text, std::size_t length) {
 // The command line's text, from the program segment prefix: a length byte at 80h, then
 // the text.
 const char* command_tail(std::size_t& length) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the prefix is at a fixed place
     const auto* tail = reinterpret_cast<const unsigned char*>(std::uintptr_t{0x80});
     length = tail[0];
     return reinterpret_cast<const char*>(tail + 1);
