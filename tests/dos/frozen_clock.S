@@ -2,7 +2,8 @@
 #   FROZEN YYYY-MM-DD HH:MM:SS.CC
 # From then on int 21h AH=2Ah (get date) and AH=2Ch (get time) answer that one reading, to
 # the hundredth; every other call goes on to DOS. DOSBox's DATE and TIME set a clock that
-# keeps running, which cannot give one world twice. 8086 code throughout.
+# keeps running, which cannot give one world twice. 8086 code throughout (its tables and
+# texts follow its code, from days_table on).
     .code16
     .section .startup, "ax", @progbits
     .globl _start
@@ -42,6 +43,14 @@ weekday:                    # 0 Sunday .. 6 Saturday
 resident_end:
 
 # The transient part: reads the command line, hooks int 21h and stays resident.
+# An 8086 has only short conditional jumps: the usage is reached by a near jump, around
+# which the inverse condition jumps.
+.macro usage_unless condition
+    j\condition 1f
+    jmp usage
+1:
+.endm
+
 install:
     cld
     movw $0x81, %si
@@ -51,7 +60,7 @@ install:
     addw %cx, %bx           # BX: the end of the command line
 .Lskip_blanks:
     cmpw %bx, %si
-    jae usage
+    usage_unless b
     lodsb
     cmpb $' ', %al
     je .Lskip_blanks
@@ -61,7 +70,7 @@ install:
     movw %bx, %ax
     subw %si, %ax
     cmpw $22, %ax           # "YYYY-MM-DD HH:MM:SS.CC"
-    jb usage
+    usage_unless ae
 
     call two_digits         # century
     movb $100, %dl
@@ -70,43 +79,43 @@ install:
     call two_digits
     addw %ax, %di
     cmpw $1980, %di
-    jb usage
+    usage_unless ae
     cmpw $2099, %di
-    ja usage
+    usage_unless be
     movw %di, year
     movb $'-', %dl
     call separator
     call two_digits
     cmpb $1, %al
-    jb usage
+    usage_unless ae
     cmpb $12, %al
-    ja usage
+    usage_unless be
     movb %al, month_day + 1
     call separator
     call two_digits
     cmpb $1, %al
-    jb usage
+    usage_unless ae
     call days_in_month      # DL: the month's last day
     cmpb %dl, %al
-    ja usage
+    usage_unless be
     movb %al, month_day
     movb $' ', %dl
     call separator
     call two_digits
     cmpb $23, %al
-    ja usage
+    usage_unless be
     movb %al, hours_minutes + 1
     movb $':', %dl
     call separator
     call two_digits
     cmpb $59, %al
-    ja usage
+    usage_unless be
     movb %al, hours_minutes
     movb $':', %dl
     call separator
     call two_digits
     cmpb $59, %al
-    ja usage
+    usage_unless be
     movb %al, seconds_hundredths + 1
     movb $'.', %dl
     call separator
@@ -120,7 +129,7 @@ install:
     cmpb $' ', %al
     je .Lrest
     cmpb $'\r', %al
-    jne usage
+    usage_unless e
 .Lparsed:
     call day_of_week
     movb %al, weekday
