@@ -2,7 +2,9 @@
 // library. Small and plain: the program copies and compares only a few hundred bytes at a
 // time. The build is freestanding, so the compiler never turns these loops back into calls
 // of themselves.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
@@ -58,15 +60,17 @@ std::size_t strlen(const char* text) {
     return length;
 }
 
-// The largest double below which a double can have a fraction: from 2^52 on all are whole.
-constexpr double WHOLE_FROM = 4503599627370496.0;
+// From this biased exponent on (2^52 and beyond, infinities, NaN) a double has no fraction.
+constexpr unsigned WHOLE_EXPONENT = 1023 + 52;
 
 double floor(double value) {
-    // Whole numbers, values beyond 2^52, infinities and NaN are their own floor; so is -0.
-    if (!(value < WHOLE_FROM && value > -WHOLE_FROM)) {
+    // Told by the bit pattern rather than by comparing: DOSBox's x87 emulation orders NaN.
+    const auto pattern = std::bit_cast<std::uint64_t>(value);
+    if (((pattern >> 52) & 0x7FFU) >= WHOLE_EXPONENT) {
         return value;
     }
-    const auto truncated = static_cast<double>(static_cast<long long>(value));
+    const auto truncated = static_cast<double>(static_cast<std::int64_t>(value));
+    // Whole numbers, -0 included, are their own floor.
     if (truncated == value) {
         return value;
     }

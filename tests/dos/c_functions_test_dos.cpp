@@ -1,0 +1,121 @@
+// CFUNCS.COM: the C functions of the DOS build, run on DOS. Writes one line per failed case
+// and ends with the number of failures as its errorlevel.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+void* memcpy(void* destination, const void* source, std::size_t count);
+void* memmove(void* destination, const void* source, std::size_t count);
+void* memset(void* destination, int value, std::size_t count);
+int memcmp(const void* left, const void* right, std::size_t count);
+std::size_t strlen(const char* text);
+double floor(double value);
+}
+
+namespace {
+
+int failures = 0;
+
+void write_out(const char* text, std::size_t length) {
+    std::uint16_t function = 0x4000;
+    asm volatile("int $0x21"
+                 : "+a"(function)
+                 : "b"(std::uint16_t{1}), "c"(static_cast<std::uint16_t>(length)),
+                   "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(text)))
+                 : "cc", "memory");
+}
+
+void check(bool passed, const char* name) {
+    if (!passed) {
+        ++failures;
+        write_out(name, strlen(name));
+        write_out("\r\n", 2);
+    }
+}
+
+bool bytes_are(const unsigned char* bytes, const char* expected) {
+    for (std::size_t i = 0; expected[i] != '\0'; ++i) {
+        if (bytes[i] != static_cast<unsigned char>(expected[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compares bit patterns, so that -0 and 0 differ.
+bool same_double(double a, double b) {
+    std::uint64_t pattern_a = 0;
+    std::uint64_t pattern_b = 0;
+    memcpy(&pattern_a, &a, sizeof a);
+    memcpy(&pattern_b, &b, sizeof b);
+    return pattern_a == pattern_b;
+}
+
+void check_copies() {
+    unsigned char buffer[12] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0, 0};
+    check(memcpy(buffer + 8, "XY", 2) == buffer + 8 && bytes_are(buffer, "abcdefghXY"),
+          "memcpy copies and returns its destination");
+    memmove(buffer + 2, buffer, 6);
+    check(bytes_are(buffer, "ababcdefXY"), "memmove to a later, overlapping place");
+    memmove(buffer, buffer + 2, 6);
+    check(bytes_are(buffer, "abcdefefXY"), "memmove to an earlier, overlapping place");
+    check(memmove(buffer, buffer, 10) == buffer && bytes_are(buffer, "abcdefefXY"),
+          "memmove onto itself");
+    check(memset(buffer + 1, 0x141, 3) == buffer + 1 && bytes_are(buffer, "aAAAefefXY"),
+          "memset stores the value as a byte");
+    memset(buffer, 0, 0);
+    memcpy(buffer, "zz", 0);
+    check(bytes_are(buffer, "aAAAefefXY"), "a count of 0 touches nothing");
+}
+
+void check_comparisons() {
+    const unsigned char low[] = {0x41, 0x10};
+    const unsigned char high[] = {0x41, 0x90};
+    check(memcmp(low, high, 2) < 0 && memcmp(high, low, 2) > 0,
+          "memcmp compares bytes as unsigned");
+    check(memcmp(low, high, 1) == 0 && memcmp(low, high, 0) == 0, "memcmp of equal bytes");
+    check(strlen("") == 0 && strlen("DEL WISP*.DAT") == 13, "strlen");
+}
+
+void check_floor() {
+    struct Case {
+        double value;
+        double floor;
+    };
+    const Case cases[] = {
+        {2.5, 2.0},
+        {-2.5, -3.0},
+        {-2.0, -2.0},
+        {0.999999999, 0.0},
+        {-0.25, -1.0},
+        {143.99999999999997, 143.0},
+        {4503599627370495.5, 4503599627370495.0},
+        {-4503599627370495.5, -4503599627370496.0},
+        {1e300, 1e300},
+        {-1e300, -1e300},
+        {0.0, 0.0},
+        {-0.0, -0.0},
+    };
+    for (const Case& c : cases) {
+        check(same_double(floor(c.value), c.floor), "floor");
+    }
+    const double infinity = 1e308 * 10.0;
+    check(same_double(floor(infinity), infinity) && same_double(floor(-infinity), -infinity),
+          "floor of infinities");
+    const double nan = infinity - infinity;
+    std::uint64_t pattern = 0;
+    const double nan_floor = floor(nan);
+    memcpy(&pattern, &nan_floor, sizeof pattern);
+    check((pattern & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL &&
+              (pattern & 0x000FFFFFFFFFFFFFULL) != 0,
+          "floor of NaN");
+}
+
+} // namespace
+
+extern "C" int dos_main() {
+    check_copies();
+    check_comparisons();
+    check_floor();
+    return failures;
+}
