@@ -38,6 +38,7 @@ void put_hex(ClockLine& line, std::uint32_t value, int digits) {
 ClockLine clock_line() {
     const CalendarDate date = local_date();
     const TimeOfDay time = local_time_of_day();
+    // As the random source turns its reading into the clock value.
     const float value = clock_seconds_of(time);
     ClockLine line;
     put_decimal(line, date.year, 4);
