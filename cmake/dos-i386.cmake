@@ -37,6 +37,10 @@ foreach(dir IN LISTS dos_search_list)
     if(dir MATCHES "c\\+\\+" OR dir MATCHES "-linux-gnu$")
         string(APPEND CMAKE_CXX_FLAGS_INIT " -isystem ${dir}")
     endif()
+    if(dir MATCHES "-linux-gnu$" AND EXISTS ${dir}/gnu/stubs.h AND NOT EXISTS ${dir}/gnu/stubs-32.h)
+        message(FATAL_ERROR "The DOS build needs the 32-bit C library headers (Debian package "
+            "libc6-dev-i386)")
+    endif()
 endforeach()
 
 # Linked by lld alone, with the program's own linker script; no library of the host.
