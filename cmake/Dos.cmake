@@ -37,7 +37,8 @@ function(newgame_add_com_program name)
     target_link_options(${name} PRIVATE -T ${NEWGAME_DOS_LINKER_SCRIPT} --gc-sections
         -Map=$<TARGET_FILE_DIR:${name}>/${com_name}.map)
     add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>/${com_name}.elf
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}>
+                $<TARGET_FILE_DIR:${name}>/${com_name}.elf
         COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}>
         VERBATIM)
 endfunction()

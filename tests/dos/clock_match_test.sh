@@ -2,7 +2,8 @@
 # One clock reading, frozen on both systems: the DOS probe under FROZEN.COM in DOSBox and
 # the Linux probe under libfaketime must write the same line (date, time of day, clock
 # value, seed word).
-#   clock_match_test.sh RUNNER PROBE.COM FROZEN.COM HOST_PROBE FAKETIME_LIBRARY "YYYY-MM-DD HH:MM:SS.CC"
+#   clock_match_test.sh RUNNER PROBE.COM FROZEN.COM HOST_PROBE FAKETIME_LIBRARY \
+#                       "YYYY-MM-DD HH:MM:SS.CC"
 set -euo pipefail
 runner=$1 probe=$2 frozen=$3 host_probe=$4 faketime=$5 reading=$6
 

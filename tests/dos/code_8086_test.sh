@@ -28,8 +28,8 @@ if [ "$count" -lt 20 ]; then
     exit 1
 fi
 # The first byte of each instruction, in the second field of objdump's listing.
-not_8086=$(awk -F'\t' '{ split($2, bytes, " "); if (bytes[1] ~ /^(0f|6[0-9a-f]|c[0189])$/) print }' \
-    <<<"$listing")
+not_8086=$(awk -F'\t' '{ split($2, bytes, " ") }
+    bytes[1] ~ /^(0f|6[0-9a-f]|c[0189])$/ { print }' <<<"$listing")
 if [ -n "$not_8086" ]; then
     echo "FAIL: instructions an 8086 lacks from $from to $to:" >&2
     echo "$not_8086" >&2

@@ -10,9 +10,10 @@
 # there (8.3 names), beside the batch file that runs the test. The COMMANDs (DOS commands,
 # e.g. "VER SET 2 0" or "D:\FROZEN 2024-02-29 12:00:00.05") run first, in order. The
 # program is started by the --through COMMAND if one is given (e.g. "LOADFIX -600", which
-# leaves the program less memory). The program's standard output goes to a file, which is written to this script's standard
-# output afterwards; a ladder of IF ERRORLEVEL lines writes the errorlevel to a file, and
-# this script ends with it. DOSBox is bounded by NEWGAME_DOSBOX_TIMEOUT seconds (60).
+# leaves the program less memory). The program's standard output goes to a file, which is
+# written to this script's standard output afterwards; a ladder of IF ERRORLEVEL lines
+# writes the errorlevel to a file, and this script ends with it. DOSBox is bounded by
+# NEWGAME_DOSBOX_TIMEOUT seconds (60).
 set -euo pipefail
 
 drive=""
@@ -124,7 +125,8 @@ if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     exit 124
 fi
 if [ ! -f "$own/d/STATUS.TXT" ]; then
-    echo "run-in-dosbox: DOSBox (status $status) ended before the program's errorlevel was written" >&2
+    echo "run-in-dosbox: DOSBox (status $status) ended before the program's errorlevel" \
+        "was written" >&2
     cat "$own/dosbox.log" >&2
     exit 125
 fi
