@@ -39,6 +39,30 @@ fi
 program=$1
 shift
 
+# DOS sees only 8.3 names; a longer one would be shortened to a name the batch file lacks.
+dos_name() {
+    local name
+    name=$(basename "$1" | tr '[:lower:]' '[:upper:]')
+    if ! [[ $name =~ ^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$ ]]; then
+        echo "run-in-dosbox: $1 has no DOS (8.3) name" >&2
+        exit 2
+    fi
+    echo "$name"
+}
+program_name=$(dos_name "$program")
+# DOS would answer anything else with a message on its screen and leave the errorlevel as it
+# was, which would read as the program's.
+if ! [[ $program_name =~ \.(COM|EXE)$ ]]; then
+    echo "run-in-dosbox: $program is no .COM or .EXE program" >&2
+    exit 2
+fi
+for tool in "${tools[@]}"; do
+    dos_name "$tool" >/dev/null
+done
+if [ -n "$drive" ]; then
+    drive=$(realpath "$drive")
+fi
+
 own=$(mktemp -d)
 trap 'rm -rf "$own"' EXIT
 if [ -z "$drive" ]; then
@@ -46,10 +70,9 @@ if [ -z "$drive" ]; then
     mkdir "$drive"
 fi
 mkdir "$own/d" "$own/home"
-program_name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
 cp "$program" "$own/d/$program_name"
 for tool in "${tools[@]}"; do
-    cp "$tool" "$own/d/$(basename "$tool" | tr '[:lower:]' '[:upper:]')"
+    cp "$tool" "$own/d/$(dos_name "$tool")"
 done
 
 # The batch file, in DOS's own line ends.

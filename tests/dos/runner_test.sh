@@ -37,6 +37,16 @@ run --drive "$scratch/drive" --before "TYPE HOST.TXT >COPY.TXT" "$probe" /E 0
 cmp -s "$scratch/drive/HOST.TXT" "$scratch/drive/COPY.TXT" ||
     fail "the folder given is not the current drive C:"
 
+# What DOS cannot start as named is refused before DOSBox starts, so that DOS's message on
+# its screen and an errorlevel left over never pass for the program's.
+cp "$probe" "$scratch/LONGNAME1.COM"
+cp "$probe" "$scratch/PROBE.BIN"
+for program in "$scratch/LONGNAME1.COM" "$scratch/PROBE.BIN"; do
+    run "$program"
+    [ "$status" -eq 2 ] && grep -q "$program" "$scratch/errors" ||
+        fail "$program: status $status"
+done
+
 # A DOSBox that never ends (PAUSE waits for a key no one presses) is stopped.
 NEWGAME_DOSBOX_TIMEOUT=5 run --before PAUSE "$probe" /E 0
 [ "$status" -eq 124 ] || fail "a hanging DOSBox: status $status"
