@@ -52,6 +52,35 @@ int memcmp(const void* left, const void* right, std::size_t count) {
     return 0;
 }
 
+void* memchr(const void* bytes, int value, std::size_t count) {
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (at[i] == static_cast<unsigned char>(value)) {
+            // The C interface hands back a pointer the caller may write through.
+            return const_cast<unsigned char*>(at + i);
+        }
+    }
+    return nullptr;
+}
+
+int strncmp(const char* left, const char* right, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto a = static_cast<unsigned char>(left[i]);
+        const auto b = static_cast<unsigned char>(right[i]);
+        if (a != b) {
+            return a < b ? -1 : 1;
+        }
+        if (a == '\0') {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int strcmp(const char* left, const char* right) {
+    return strncmp(left, right, static_cast<std::size_t>(-1));
+}
+
 std::size_t strlen(const char* text) {
     std::size_t length = 0;
     while (text[length] != '\0') {

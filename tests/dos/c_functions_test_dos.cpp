@@ -9,6 +9,9 @@ void* memmove(void* destination, const void* source, std::size_t count);
 void* memset(void* destination, int value, std::size_t count);
 int memcmp(const void* left, const void* right, std::size_t count);
 std::size_t strlen(const char* text);
+void* memchr(const void* bytes, int value, std::size_t count);
+int strcmp(const char* left, const char* right);
+int strncmp(const char* left, const char* right, std::size_t count);
 double floor(double value);
 }
 
@@ -75,6 +78,16 @@ void check_comparisons() {
           "memcmp compares bytes as unsigned");
     check(memcmp(low, high, 1) == 0 && memcmp(low, high, 0) == 0, "memcmp of equal bytes");
     check(strlen("") == 0 && strlen("DEL WISP*.DAT") == 13, "strlen");
+    const char text[] = "WISP*.DAT";
+    check(memchr(text, '.', 9) == text + 5 && memchr(text, '.', 5) == nullptr &&
+              memchr(high, 0x190, 2) == high + 1,
+          "memchr finds the first byte of the value, within the count");
+    check(strcmp("COMSPEC", "COMSPEC") == 0 && strcmp("COMSPEC", "COMSPEC=") < 0 &&
+              strcmp("COMSPEC=", "COMSPEC") > 0 && strcmp("A\x90", "A\x10") > 0,
+          "strcmp: equal, prefix, unsigned bytes");
+    check(strncmp("COMSPEC=A", "COMSPEC=B", 8) == 0 && strncmp("COMSPEC=A", "COMSPEC=B", 9) < 0 &&
+              strncmp("ab", "ab\0x", 4) == 0 && strncmp("x", "y", 0) == 0,
+          "strncmp stops at the count and at the end of both texts");
 }
 
 void check_floor() {
