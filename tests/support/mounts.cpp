@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -112,6 +113,26 @@ PrivateRunFolder::~PrivateRunFolder() {
         umount2("/run", MNT_DETACH);
     }
 }
+
+namespace {
+
+// Every test process takes its runs' turns in a /run of its own. A test may hold the turn
+// for seconds (a traced run, an interpreter kept waiting for a signal), and in one shared
+// /run that would hold up the runs of every other test on the machine, past the bound to a
+// refusal. A test that needs a /run of its own within the process still mounts another.
+class OwnRunFolderForTheProcess : public ::testing::Environment {
+  public:
+    void SetUp() override { folder_ = std::make_unique<PrivateRunFolder>(); }
+    void TearDown() override { folder_.reset(); }
+
+  private:
+    std::unique_ptr<PrivateRunFolder> folder_;
+};
+
+[[maybe_unused]] ::testing::Environment* const own_run_folder =
+    ::testing::AddGlobalTestEnvironment(new OwnRunFolderForTheProcess);
+
+} // namespace
 
 ReadOnlyFile::ReadOnlyFile(const fs::path& file) : path_(file) {
     why_not_ = why_no_private_mounts();
