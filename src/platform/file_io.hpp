@@ -68,10 +68,9 @@ struct FileResult {
 // Each opening gives the identity of the file it opened along with it.
 // Opens an existing file; never creates, never truncates; no sharing restriction, no lock.
 FileResult open_existing_file(const char* name, FileAccess access);
-// Creates the file when missing and opens it for writing; an existing file keeps its bytes.
-FileResult create_file_keeping_contents(const char* name);
-// Opens the file for writing, created when missing; an existing file keeps its bytes until
-// empty_file, so that it can be checked first.
+// Opens the file for writing, created when missing. An existing file keeps its bytes: the
+// location file keeps its tail, and a text file is emptied (empty_file) only once it is known
+// to be the name's own file.
 FileResult open_or_create_for_writing(const char* name);
 // Cuts an open file to length 0.
 FileError empty_file(NativeFile file);
@@ -87,8 +86,9 @@ FileIdentity identify_file(const char* name);
 // Looks for other programs' claims on these files all at once, ahead of their openings, which
 // then go by what was found instead of looking again.
 void look_for_claims(std::span<const FileIdentity> identities);
-// An open file always has an identity: a failure to get it is an error of the file.
-FileError identify_open_file(NativeFile file, FileIdentity& identity);
+// The open file with its identity. An open file always has one: a failure to get it is an
+// error of the file.
+FileResult identify_open_file(NativeFile file);
 
 // Sorts a native error number (errno, or a Windows error code) into a FileError.
 FileError file_error_from_native(long native_code);

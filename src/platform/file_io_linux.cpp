@@ -81,13 +81,12 @@ EntryLook failed_look(int native) {
 // The result of an opening: the descriptor with the identity of what it opened, or, when that
 // cannot be had, the error (and the descriptor closed).
 FileResult opened_file(int fd) {
-    FileIdentity identity;
-    if (const FileError error = identify_open_file(NativeFile{fd}, identity);
-        error != FileError::none) {
+    const FileResult identified = identify_open_file(NativeFile{fd});
+    if (identified.error != FileError::none) {
         close_quietly(fd);
-        return FileResult{error, {}, 0, {}};
+        return FileResult{identified.error, {}, 0, {}};
     }
-    return FileResult{FileError::none, NativeFile{fd}, 0, identity};
+    return identified;
 }
 
 // /proc/locks lists every lock and lease of the system, one a line: "1: POSIX  ADVISORY  WRITE
@@ -355,13 +354,12 @@ FileError close_file(NativeFile file) {
     return FileError::none;
 }
 
-FileError identify_open_file(NativeFile file, FileIdentity& identity) {
+FileResult identify_open_file(NativeFile file) {
     struct stat status {};
     if (::fstat(descriptor(file), &status) != 0) {
-        return file_error_from_native(errno);
+        return FileResult{file_error_from_native(errno), file, 0, {}};
     }
-    identity = identity_of(status);
-    return FileError::none;
+    return FileResult{FileError::none, file, 0, identity_of(status)};
 }
 
 } // namespace newgame

@@ -179,13 +179,12 @@ EntryLook look_at_name(const std::wstring& name) {
 
 // The result of an opening: the handle with the identity of the file it opened.
 FileResult opened_file(HANDLE handle) {
-    FileIdentity identity;
-    if (const FileError identified = identify_open_file(native(handle), identity);
-        identified != FileError::none) {
+    const FileResult identified = identify_open_file(native(handle));
+    if (identified.error != FileError::none) {
         CloseHandle(handle);
-        return FileResult{identified, {}, 0, {}};
+        return FileResult{identified.error, {}, 0, {}};
     }
-    return FileResult{FileError::none, native(handle), 0, identity};
+    return identified;
 }
 
 DWORD access_rights(FileAccess access) {
@@ -307,8 +306,10 @@ FileError close_file(NativeFile file) {
     return FileError::none;
 }
 
-FileError identify_open_file(NativeFile file, FileIdentity& identity) {
-    return identity_of_handle(handle_of(file), identity);
+FileResult identify_open_file(NativeFile file) {
+    FileResult identified{FileError::none, file, 0, {}};
+    identified.error = identity_of_handle(handle_of(file), identified.identity);
+    return identified;
 }
 
 FileIdentity identity_from_file_id(std::uint64_t volume, std::span<const unsigned char, 16> id) {

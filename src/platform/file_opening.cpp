@@ -128,10 +128,6 @@ FileResult open_existing_file(const char* name, FileAccess access) {
     return open_regular_file(name, access, false);
 }
 
-FileResult create_file_keeping_contents(const char* name) {
-    return open_regular_file(name, FileAccess::write_only, true);
-}
-
 FileResult open_or_create_for_writing(const char* name) {
     return open_regular_file(name, FileAccess::write_only, true);
 }

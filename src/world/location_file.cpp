@@ -55,7 +55,7 @@ void open_location_file(const std::source_location& where) {
     if (opened.error == FileError::file_missing) {
         // Create it empty, close it, and open it again as an existing file. Creation never
         // empties a file that appeared in the meantime.
-        const FileResult created = create_file_keeping_contents(LOCATION_FILE_NAME);
+        const FileResult created = open_or_create_for_writing(LOCATION_FILE_NAME);
         if (created.error != FileError::none) {
             fail_location(created.error, FileStep::create, where);
         }

@@ -37,7 +37,6 @@ struct Opening {
 const Opening OPENINGS[] = {
     {"open_existing_file",
      [](const char* name) { return open_existing_file(name, FileAccess::read_write); }},
-    {"create_file_keeping_contents", create_file_keeping_contents},
     {"open_or_create_for_writing", open_or_create_for_writing},
 };
 
@@ -89,9 +88,9 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     for (const Opening& opening : OPENINGS) {
         const FileResult result = opening.open(one.c_str());
         ASSERT_EQ(result.error, FileError::none) << opening.what;
-        FileIdentity opened;
-        EXPECT_EQ(identify_open_file(result.file, opened), FileError::none) << opening.what;
-        EXPECT_EQ(opened, named) << opening.what;
+        const FileResult opened = identify_open_file(result.file);
+        EXPECT_EQ(opened.error, FileError::none) << opening.what;
+        EXPECT_EQ(opened.identity, named) << opening.what;
         close_file(result.file);
     }
     std::ifstream kept(one);
@@ -101,11 +100,11 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     EXPECT_EQ(open_existing_file(missing.c_str(), FileAccess::read_only).error,
               FileError::file_missing);
     EXPECT_FALSE(identify_file(missing.c_str()).known);
-    const FileResult made = create_file_keeping_contents(missing.c_str());
+    const FileResult made = open_or_create_for_writing(missing.c_str());
     ASSERT_EQ(made.error, FileError::none);
-    FileIdentity made_identity;
-    EXPECT_EQ(identify_open_file(made.file, made_identity), FileError::none);
-    EXPECT_EQ(made_identity, identify_file(missing.c_str()));
+    const FileResult made_identity = identify_open_file(made.file);
+    EXPECT_EQ(made_identity.error, FileError::none);
+    EXPECT_EQ(made_identity.identity, identify_file(missing.c_str()));
     close_file(made.file);
 }
 

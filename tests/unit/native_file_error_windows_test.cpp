@@ -55,7 +55,7 @@ TEST(NativeFileService, OpensReadsAndWritesAtPositions) {
                   .error,
               FileError::path_missing);
 
-    const FileResult created = create_file_keeping_contents(name.c_str());
+    const FileResult created = open_or_create_for_writing(name.c_str());
     ASSERT_EQ(created.error, FileError::none);
     ASSERT_EQ(close_file(created.file), FileError::none);
 
