@@ -32,17 +32,17 @@ std::string today_date_text() {
 }
 
 void write_bulletin_wall() {
-    open_text_output(WALL_CHANNEL, BULLETIN_WALL_FILE_NAME);
-    put_text(WALL_CHANNEL, "New Game Started On " + today_date_text());
-    put_text(WALL_CHANNEL, LINE_END);
-    close_text_output(WALL_CHANNEL);
+    open_text_output(GAME_FILES_CHANNEL, BULLETIN_WALL_FILE_NAME);
+    put_text(GAME_FILES_CHANNEL, "New Game Started On " + today_date_text());
+    put_text(GAME_FILES_CHANNEL, LINE_END);
+    close_text_output(GAME_FILES_CHANNEL);
 }
 
 void write_player_index() {
-    open_text_output(WALL_CHANNEL, PLAYER_INDEX_FILE_NAME);
-    put_text(WALL_CHANNEL, "THE SATELLITES ARE OUT TONIGHT");
-    put_text(WALL_CHANNEL, LINE_END);
-    close_text_output(WALL_CHANNEL);
+    open_text_output(GAME_FILES_CHANNEL, PLAYER_INDEX_FILE_NAME);
+    put_text(GAME_FILES_CHANNEL, "THE SATELLITES ARE OUT TONIGHT");
+    put_text(GAME_FILES_CHANNEL, LINE_END);
+    close_text_output(GAME_FILES_CHANNEL);
 }
 
 } // namespace newgame

@@ -30,13 +30,13 @@ TEST(ChannelDeathTest, UseOfAChannelNotOpenForItStopsTheRun) {
         {"text put on the open location file",
          [] {
              open_location_file();
-             put_text(LOCATION_CHANNEL, "x");
+             put_text(GAME_FILES_CHANNEL, "x");
          },
          FailureCode::path_file_access_error},
         {"text file opened on the open location file's channel",
          [] {
              open_location_file();
-             open_text_output(WALL_CHANNEL, "NEVER.TXT");
+             open_text_output(GAME_FILES_CHANNEL, "NEVER.TXT");
          },
          FailureCode::file_already_open},
     };
