@@ -24,9 +24,10 @@ constexpr std::size_t KEY_BYTES = 16; // one key may send an escape sequence
 // signal handlers to switch between.
 termios saved_settings;
 termios waiting_settings;
-// The signals' handling as it was before the wait, put back after it.
+// The signals' handling and the signal mask as they were before the wait, put back after it.
 std::array<struct sigaction, ENDING_SIGNALS.size()> previous_ending{};
 struct sigaction previous_stop {};
+sigset_t mask_before_wait;
 
 // A write that fails because nobody reads standard output any more raises SIGPIPE, which is
 // held off while the run's files are open: it is taken back, so that the report's loss does
@@ -141,14 +142,26 @@ bool take_keyboard_for_key_wait() {
     if (tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
         return false;
     }
-    // Each signal that would end the program puts the terminal back first.
+    // Each signal that would end the program puts the terminal back first. Start-up's hold on
+    // them is still in force, as the files are whole and nothing is left to protect: the wait
+    // lets through what the operator had let through, so that they end the waiting program.
+    const StartUpSignals& start_up = start_up_signals();
+    sigset_t let_through;
+    sigemptyset(&let_through);
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
+        const int signal_number = ENDING_SIGNALS[i];
         // A signal the operator had ignored (nohup, for one) stays ignored.
-        sigaction(ENDING_SIGNALS[i], nullptr, &previous_ending[i]);
-        if (previous_ending[i].sa_handler != SIG_IGN) {
-            install(ENDING_SIGNALS[i], restore_terminal_and_end);
+        sigaction(signal_number, nullptr, &previous_ending[i]);
+        if (previous_ending[i].sa_handler != SIG_IGN ||
+            sigismember(&start_up.made_ignored, signal_number) == 1) {
+            install(signal_number, restore_terminal_and_end);
+        }
+        if (sigismember(&start_up.held_off, signal_number) == 1 &&
+            sigismember(&start_up.operator_mask, signal_number) != 1) {
+            sigaddset(&let_through, signal_number);
         }
     }
+    sigprocmask(SIG_UNBLOCK, &let_through, &mask_before_wait);
     sigaction(SIGTSTP, nullptr, &previous_stop);
     if (previous_stop.sa_handler != SIG_IGN) {
         install(SIGTSTP, restore_terminal_and_stop);
@@ -187,6 +200,8 @@ void read_one_key_unseen() {
 
 void give_keyboard_back() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    // Held again until the program ends: what arrives now acts on the terminal as it was.
+    sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
         sigaction(ENDING_SIGNALS[i], &previous_ending[i], nullptr);

@@ -128,17 +128,21 @@ void fail_run(FailureCode code, const std::source_location& where) {
     const ReportText report = report_text(code, failure_location_of(where));
     write_standard_output({report.bytes.data(), report.length});
     close_every_channel();
-    release_platform();
+    // The runs' turn is this system's own addition to the failure stop: it is given up as soon
+    // as the files are whole, so that a failed run waiting for its key holds up no other run.
+    release_runs_turn();
     const ConsoleFlags& flags = console_flags();
     if (flags.input_is_console && flags.output_is_console) {
         wait_for_key_to_return();
     }
+    release_platform();
     // A failed run ends with its failure code, so that a script can tell it from a good run.
     std::_Exit(static_cast<int>(code));
 }
 
 void end_run() {
     close_every_channel();
+    release_runs_turn();
     release_platform();
     // Ends at once, as the failure stop does: the files are closed and start-up's settings
     // given back above, and console output is never buffered, so nothing is left to flush;

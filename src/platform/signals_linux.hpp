@@ -12,14 +12,14 @@
 namespace newgame {
 
 enum class SignalRole : std::uint8_t {
-    // Ends the program by default: blocked from start-up until the files are whole, so that
-    // each file is either as before or whole. During the key wait it puts the terminal back
-    // before it ends the program.
+    // Ends the program by default: blocked from start-up until the program ends, so that each
+    // file is either as before or whole. The key wait lets it through, and it puts the
+    // terminal back before it ends the program.
     held_off,
     // Ends the program by default, but is ignored while the files are written: Ctrl-C and
     // Ctrl-\ with the break checking off, and the file size limit, which then makes writes
-    // fail instead. Given back before the key wait, where it ends the program as a held-off
-    // signal does.
+    // fail instead. At the key wait it ends the program as a held-off signal does; given back
+    // after it, as the break setting is.
     ignored_while_running,
     // Raised by a fault of the program itself; it cannot wait.
     raised_by_fault,
@@ -107,7 +107,7 @@ inline constexpr auto ENDING_SIGNALS = signal_numbers<is_ending_signal>();
 struct StartUpSignals {
     sigset_t operator_mask{}; // the signal mask the program was started with
     sigset_t made_ignored{};  // signals start-up ignored that the operator had at default
-    sigset_t held_off{};      // terminating signals blocked until the files are whole
+    sigset_t held_off{};      // terminating signals blocked until the program ends
 };
 
 const StartUpSignals& start_up_signals();

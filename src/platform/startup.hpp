@@ -13,7 +13,7 @@ namespace newgame {
 constexpr unsigned RUNS_TURN_WAIT_SECONDS = 10;
 
 enum class RunsTurn : std::uint8_t {
-    taken,        // this run's files are its own until release_platform
+    taken,        // this run's files are its own until release_runs_turn
     unserialised, // no place for the turn on this system: the run goes on alone
     refused,      // another run held the turn for the whole wait
 };
@@ -29,9 +29,12 @@ void prepare_platform();
 RunsTurn take_runs_turn();
 // Platform part: from here on, what would end the program waits until the files are whole.
 void hold_off_signals();
-// Platform part: gives back what start-up took over, as far as it got, once the run's files
-// are closed and before anything waits (the key wait), so that another run may go on
-// meanwhile.
+// Platform part: the run's files are closed and whole; the next run may go on, and what waits
+// for the files to be whole may end the program now. Called before anything waits (the key
+// wait), so that another run goes on while a failed run waits for a key.
+void release_runs_turn();
+// Platform part: gives back the rest of what start-up took over, as far as it got: the break
+// setting and the handlers. The last step before the program ends, after the key wait.
 void release_platform();
 // The console flags found out at start-up.
 const ConsoleFlags& console_flags();

@@ -84,10 +84,13 @@ void hold_off_signals() {
     signals_held_off = true;
 }
 
-// The files are whole: the next run may start, and signals are as the operator had them, so
-// that one held off acts now. A run stopped before it held signals off leaves them alone.
-void release_platform() {
+void release_runs_turn() {
     give_up_runs_lock();
+}
+
+// Signals are as the operator had them, so that one held off acts now. A run stopped before it
+// held signals off leaves them alone.
+void release_platform() {
     if (!signals_held_off) {
         return;
     }

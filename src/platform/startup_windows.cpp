@@ -202,13 +202,18 @@ unsigned run_error_mode() {
 }
 
 // The files are whole: the next run may start, and a console close that waited may end the
-// program now. The error mode stays as set: it only keeps dialogs away until the program ends.
-void release_platform() {
+// program now.
+void release_runs_turn() {
     unlock_game_directory();
-    SetConsoleCtrlHandler(hold_off_ending, FALSE);
     if (files_whole != nullptr) {
         SetEvent(files_whole);
     }
+}
+
+// Break checking back on. The error mode stays as set: it only keeps dialogs away until the
+// program ends.
+void release_platform() {
+    SetConsoleCtrlHandler(hold_off_ending, FALSE);
 }
 
 } // namespace newgame
