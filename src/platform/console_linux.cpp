@@ -24,8 +24,9 @@ constexpr std::size_t KEY_BYTES = 16; // one key may send an escape sequence
 // signal handlers to switch between.
 termios saved_settings;
 termios waiting_settings;
-// The signals' handling and the signal mask as they were before the wait, put back after it.
-std::array<struct sigaction, ENDING_SIGNALS.size()> previous_ending{};
+// The signals' handling, by signal number, and the signal mask as they were before the wait,
+// put back after it.
+std::array<struct sigaction, NSIG> previous_action{};
 struct sigaction previous_stop {};
 sigset_t mask_before_wait;
 
@@ -94,6 +95,50 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
     errno = saved_errno;
 }
 
+// Every signal that ends the program by default and can be caught: the listed ones, and the
+// real-time ones, whose numbers the C library sets at run time.
+template <typename Action>
+void for_each_ending_signal(Action act) {
+    for (const int signal_number : ENDING_SIGNALS) {
+        act(signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        act(signal_number);
+    }
+}
+
+// Each signal that would end the program puts the terminal back first. Start-up's hold on them
+// is still in force, though the files are whole and nothing is left to protect: the wait lets
+// through what the operator had let through, so that they end the waiting program.
+void take_ending_signals() {
+    const StartUpSignals& start_up = start_up_signals();
+    sigset_t let_through;
+    sigemptyset(&let_through);
+    for_each_ending_signal([&](int signal_number) {
+        struct sigaction& previous = previous_action.at(static_cast<std::size_t>(signal_number));
+        // A signal the operator had ignored (nohup, for one) stays ignored.
+        sigaction(signal_number, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN ||
+            sigismember(&start_up.made_ignored, signal_number) == 1) {
+            install(signal_number, restore_terminal_and_end);
+        }
+        if (sigismember(&start_up.held_off, signal_number) == 1 &&
+            sigismember(&start_up.operator_mask, signal_number) != 1) {
+            sigaddset(&let_through, signal_number);
+        }
+    });
+    sigprocmask(SIG_UNBLOCK, &let_through, &mask_before_wait);
+}
+
+// Held again until the program ends: what arrives now acts on the terminal as it was.
+void give_ending_signals_back() {
+    sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
+    for_each_ending_signal([](int signal_number) {
+        sigaction(signal_number, &previous_action.at(static_cast<std::size_t>(signal_number)),
+                  nullptr);
+    });
+}
+
 // One read of the key. A standard input left non-blocking by an earlier program is waited on
 // with poll, so that its mode, shared with that program, stays as it was.
 void read_one_key() {
@@ -142,26 +187,7 @@ bool take_keyboard_for_key_wait() {
     if (tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
         return false;
     }
-    // Each signal that would end the program puts the terminal back first. Start-up's hold on
-    // them is still in force, as the files are whole and nothing is left to protect: the wait
-    // lets through what the operator had let through, so that they end the waiting program.
-    const StartUpSignals& start_up = start_up_signals();
-    sigset_t let_through;
-    sigemptyset(&let_through);
-    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
-        const int signal_number = ENDING_SIGNALS[i];
-        // A signal the operator had ignored (nohup, for one) stays ignored.
-        sigaction(signal_number, nullptr, &previous_ending[i]);
-        if (previous_ending[i].sa_handler != SIG_IGN ||
-            sigismember(&start_up.made_ignored, signal_number) == 1) {
-            install(signal_number, restore_terminal_and_end);
-        }
-        if (sigismember(&start_up.held_off, signal_number) == 1 &&
-            sigismember(&start_up.operator_mask, signal_number) != 1) {
-            sigaddset(&let_through, signal_number);
-        }
-    }
-    sigprocmask(SIG_UNBLOCK, &let_through, &mask_before_wait);
+    take_ending_signals();
     sigaction(SIGTSTP, nullptr, &previous_stop);
     if (previous_stop.sa_handler != SIG_IGN) {
         install(SIGTSTP, restore_terminal_and_stop);
@@ -200,12 +226,8 @@ void read_one_key_unseen() {
 
 void give_keyboard_back() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    // Held again until the program ends: what arrives now acts on the terminal as it was.
-    sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
     sigaction(SIGTSTP, &previous_stop, nullptr);
-    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
-        sigaction(ENDING_SIGNALS[i], &previous_ending[i], nullptr);
-    }
+    give_ending_signals_back();
 }
 
 } // namespace newgame

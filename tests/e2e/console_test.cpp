@@ -155,11 +155,14 @@ TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
     EXPECT_EQ(read_file(dir_ / "WISP1.DAT"), "old game");
 }
 
+// Every signal that ends the program by default and can be caught, the real-time ones at
+// both ends of their range included.
 TEST_F(Console, SignalDuringTheWaitPutsTheTerminalBack) {
     if (!may_see_system_calls()) {
         GTEST_SKIP() << NO_SYSTEM_CALLS;
     }
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
+    for (const int signal_number :
+         {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN, SIGRTMAX}) {
         ScratchDirectory dir;
         TmuxPane pane = pane_running(dir, pane_script(newgame_with(missing_interpreter(), "")));
         ASSERT_TRUE(pane.started());
