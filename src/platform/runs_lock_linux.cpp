@@ -1,5 +1,7 @@
 #include "platform/runs_lock_linux.hpp"
 
+#include "platform/file_walk.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -45,52 +47,36 @@ int open_retrying(int folder, const char* name, int flags, mode_t mode = 0) {
     return fd;
 }
 
-bool owned_by_operator_or_root(const struct stat& status) {
-    return status.st_uid == run_user || status.st_uid == 0;
-}
-
-bool writable_by_others(const struct stat& status) {
-    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-// A folder on the way that no player can rename or replace: the operator's or root's, and
-// writable by nobody else, or sticky (where only an entry's owner may move it).
-bool safe_on_the_way(const struct stat& status) {
-    return S_ISDIR(status.st_mode) && owned_by_operator_or_root(status) &&
-           (!writable_by_others(status) || (status.st_mode & S_ISVTX) != 0);
-}
-
-// The place itself: nobody else may put anything into it, sticky or not, since a lock file
-// that a player made first would hold every run up.
-bool safe_place(const struct stat& status) {
-    return safe_on_the_way(status) && !writable_by_others(status);
-}
-
 // Opens the folder from "/" one name at a time without following any link, each folder on
-// the way checked; -1 when it is missing, unsafe or no absolute path.
+// the way safe as the walk along a game file's name defines it (file_walk.hpp). The place
+// itself is stricter: nobody else may put anything into it, sticky or not, since a lock file
+// that a player made first would hold every run up. -1 when it is missing, unsafe or no
+// absolute path.
 int open_place_folder(const char* path) {
-    if (path == nullptr || path[0] != '/') {
+    if (path == nullptr || !is_absolute_path(path)) {
         return -1; // a relative path would be taken in the game directory
     }
-    int folder = open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+    const FolderResult root = open_root_folder();
+    if (root.error != FileError::none) {
+        return -1;
+    }
+    NativeFolder folder = root.folder;
     const char* at = path;
-    while (folder >= 0) {
-        struct stat status {};
-        if (::fstat(folder, &status) != 0 || !safe_on_the_way(status)) {
+    for (;;) {
+        const EntryLook look = look_at_folder(folder);
+        if (look.error != FileError::none || !is_safe_folder(look)) {
             break;
         }
         while (*at == '/') {
             ++at;
         }
         if (*at == '\0') {
-            if (!safe_place(status)) {
+            if (look.writable_by_others) {
                 break;
             }
-            return folder;
+            return static_cast<int>(folder.handle);
         }
-        const char* end = std::strchr(at, '/');
-        const std::size_t length =
-            end == nullptr ? std::strlen(at) : static_cast<std::size_t>(end - at);
+        const std::size_t length = component_length(at);
         char name[NAME_MAX + 1];
         if (length > NAME_MAX) {
             break;
@@ -98,14 +84,15 @@ int open_place_folder(const char* path) {
         std::memcpy(name, at, length);
         name[length] = '\0';
         at += length;
-        // A link on the way is no folder here: O_DIRECTORY refuses what O_NOFOLLOW keeps.
-        const int next = open_retrying(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-        ::close(folder);
-        folder = next;
+        // A link on the way is no folder here: open_subfolder never follows one.
+        const FolderResult next = open_subfolder(folder, name);
+        close_folder(folder);
+        if (next.error != FileError::none) {
+            return -1;
+        }
+        folder = next.folder;
     }
-    if (folder >= 0) {
-        ::close(folder);
-    }
+    close_folder(folder);
     return -1;
 }
 
