@@ -21,7 +21,9 @@ void stop_for_lack_of_string_space() {
 
 // The console flags come before the turn: a run refused its turn stops with the full report,
 // and at a console waits for its key like any other failed run. The interpreter is fixed
-// before anything waits, so that nothing a player does during the wait can change it.
+// before anything waits, so that nothing a player does during the wait can change it. Break
+// checking goes off, with the signals held off, last, after the turn: a run that waits for its
+// turn has touched nothing yet, and Ctrl-C still ends it while it waits.
 void start_up() {
     prepare_platform();
     fix_interpreter();
