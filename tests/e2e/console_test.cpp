@@ -140,6 +140,12 @@ TEST_F(Console, FailureWaitsForAKeyPressedAfterThePrompt) {
     ASSERT_TRUE(poll_until([&] { return reading_standard_input(pid); }));
     EXPECT_FALSE(pane.shows_text("EXIT="));
     EXPECT_EQ(kill(pid, 0), 0);
+    // The failed run gave up its turn before the wait: another run of the operator's, in
+    // another directory, makes its whole game meanwhile instead of waiting for the key.
+    const ScratchDirectory other;
+    const ProgramRun meanwhile = run_newgame({.directory = other.path()});
+    EXPECT_EQ(meanwhile.exit_status, 0) << meanwhile.output;
+    EXPECT_TRUE(fs::exists(other / "ASCI-MAP"));
 
     pane.send_keys("q");
     ASSERT_TRUE(pane.await_line(EXIT_ILLEGAL)) << pane.dump();
