@@ -95,16 +95,13 @@ extern "C" void restore_terminal_and_stop(int signal_number) {
     errno = saved_errno;
 }
 
-// Every signal that ends the program by default and can be caught: the listed ones, and the
-// real-time ones, whose numbers the C library sets at run time.
+// Every signal that ends the program by default and can be caught, real-time ones included.
 template <typename Action>
 void for_each_ending_signal(Action act) {
     for (const int signal_number : ENDING_SIGNALS) {
         act(signal_number);
     }
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        act(signal_number);
-    }
+    for_each_real_time_signal(act);
 }
 
 // Each signal that would end the program puts the terminal back first. Start-up's hold on them

@@ -104,6 +104,15 @@ inline constexpr auto HELD_OFF_SIGNALS = signal_numbers<is_held_off>();
 inline constexpr auto IGNORED_WHILE_RUNNING_SIGNALS = signal_numbers<is_ignored_while_running>();
 inline constexpr auto ENDING_SIGNALS = signal_numbers<is_ending_signal>();
 
+// The real-time signals, each in turn: they end the program by default, and their numbers are
+// the C library's choice at run time.
+template <typename Action>
+void for_each_real_time_signal(Action act) {
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        act(signal_number);
+    }
+}
+
 struct StartUpSignals {
     sigset_t operator_mask{}; // the signal mask the program was started with
     sigset_t made_ignored{};  // signals start-up ignored that the operator had at default

@@ -50,9 +50,7 @@ void fill_held_off(sigset_t& held) {
     for (const int signal_number : HELD_OFF_SIGNALS) {
         sigaddset(&held, signal_number);
     }
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        sigaddset(&held, signal_number);
-    }
+    for_each_real_time_signal([&held](int signal_number) { sigaddset(&held, signal_number); });
 }
 
 } // namespace
