@@ -26,7 +26,7 @@ Channel& channel(int number) {
     return channels.at(static_cast<std::size_t>(number - 1));
 }
 
-Channel& open_channel(int number, ChannelUse use, const std::source_location& where) {
+Channel& channel_open_for(int number, ChannelUse use, const std::source_location& where) {
     Channel& open = channel(number);
     if (open.use != use) {
         fail_run(FailureCode::path_file_access_error, where);
@@ -102,11 +102,11 @@ void open_on_channel(int number, ChannelUse use, const char* name,
 }
 
 NativeFile channel_file(int number, ChannelUse use, const std::source_location& where) {
-    return open_channel(number, use, where).file;
+    return channel_open_for(number, use, where).file;
 }
 
 void append_channel_text(int number, std::string_view text, const std::source_location& where) {
-    open_channel(number, ChannelUse::text_file, where).pending_text += text;
+    channel_open_for(number, ChannelUse::text_file, where).pending_text += text;
 }
 
 void close_on_channel(int number, ChannelUse use, const std::source_location& where) {
