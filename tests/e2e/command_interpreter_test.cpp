@@ -1,6 +1,7 @@
 // The command interpreter as newgame uses it: the old game's files deleted, the interpreter
 // named by COMSPEC or found beside newgame, and a run stopped when it cannot be started.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
 

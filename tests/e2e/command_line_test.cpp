@@ -1,5 +1,6 @@
 // Asking newgame about itself, or giving it anything at all, never resets the game in the
 // current directory: no file is touched and the interpreter is never started.
+#include "file_helpers.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // newgame at a real terminal: a tmux pane, driven with send-keys and read with capture-pane.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "mounts.hpp"
 #include "program_run.hpp"
 #include "tmux_pane.hpp"

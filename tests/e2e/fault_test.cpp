@@ -2,6 +2,7 @@
 // may not write, missing directories, too few file handles, and whatever old files it meets.
 // Each test checks the report's bytes, the exit status and what the run left on disk.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"

@@ -2,6 +2,7 @@
 // handles closed, signals arriving, limits set and several runs at once. Every run is bounded
 // in time; each checks the report, the exit status and every file's bytes.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"

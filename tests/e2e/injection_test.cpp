@@ -8,6 +8,7 @@
 // exactly the good run's output and files. Nothing here knows the order or the number of
 // the run's calls: all of it comes from the good run's trace.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
@@ -498,18 +499,7 @@ void apply(Replay& replay, const Call& call, std::size_t index) {
 // libfaketime names its shared memory after the process id and, as newgame ends without
 // running its destructors, leaves it behind in /dev/shm. A later run that gets the same
 // process id then meets the old one and makes other calls than the good run did. Each run
-// therefore gets a /dev/shm of its own, in a mount namespace of its own, gone after it.
-std::vector<std::string> private_shared_memory() {
-    std::vector<std::string> words = {"unshare", "--mount", "--propagation", "private"};
-    if (geteuid() != 0) {
-        words.emplace_back("--map-root-user");
-    }
-    words.insert(
-        words.end(),
-        {"sh", "-c", "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"", "sh"});
-    return words;
-}
-
+// therefore gets a /dev/shm of its own.
 std::vector<std::string> traced_with(const fs::path& trace, const std::vector<std::string>& more) {
     std::vector<std::string> words = private_shared_memory();
     // A bound, not a measure: a run that hangs is killed and fails its checks.

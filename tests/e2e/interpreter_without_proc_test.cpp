@@ -3,6 +3,7 @@
 // the built interpreter at that path in a mount namespace of its own, left again at the end, so
 // nothing outside ever sees either.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>

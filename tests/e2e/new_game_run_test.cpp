@@ -1,4 +1,5 @@
 // The whole run as an operator meets it: the built program in a fresh directory.
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "program_run.hpp"
 

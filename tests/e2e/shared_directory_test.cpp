@@ -4,6 +4,7 @@
 // lease on. A player is the unprivileged user nobody (setpriv); what a player could do with
 // protections off (fs.protected_hardlinks=0) root does in the player's place.
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"

@@ -2,6 +2,7 @@
 // interpreter, and another program's sharing claim on the world file. These run only when
 // the tests are pointed at the .exe (NEWGAME_LAUNCHER and the programs named below).
 #include "failure_report.hpp"
+#include "file_helpers.hpp"
 #include "game_files.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"

@@ -3,7 +3,7 @@
 // ever sees them, even when the process dies in the middle of a test.
 #pragma once
 
-#include "program_run.hpp"
+#include "file_helpers.hpp"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #include "old_game.hpp"
 
+#include "file_helpers.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,14 @@
 #include "program_run.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <sys/mman.h>
@@ -194,14 +191,7 @@ StartedRun start_newgame(const RunOptions& options) {
         // A prefix may start newgame as a child of its own (timeout does), whose clock
         // segments no process id known here names: such a run gets a /dev/shm of its own, in
         // a mount namespace of its own, gone with the run.
-        words = {"unshare",
-                 "--mount",
-                 "--propagation",
-                 "private",
-                 "sh",
-                 "-c",
-                 "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"",
-                 "sh"};
+        words = private_shared_memory();
     }
     words.insert(words.end(), options.command_prefix.begin(), options.command_prefix.end());
     if (options.frozen_time && !options.command_prefix.empty()) {
@@ -261,6 +251,17 @@ ProgramRun finish_run(StartedRun& started) {
     return run;
 }
 
+std::vector<std::string> private_shared_memory() {
+    std::vector<std::string> words = {"unshare", "--mount", "--propagation", "private"};
+    if (geteuid() != 0) {
+        words.emplace_back("--map-root-user");
+    }
+    words.insert(
+        words.end(),
+        {"sh", "-c", "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"", "sh"});
+    return words;
+}
+
 int run_command(const std::vector<std::string>& argv_words) {
     const int child = spawn(argv_words, [] {
         const int null_fd = open("/dev/null", O_RDWR);
@@ -313,51 +314,6 @@ std::string command_output(const std::vector<std::string>& argv_words) {
     close(output.read_end);
     wait_for(child);
     return text;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "newgame-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    // Other users (setpriv tests) must be able to enter it and make files in it; sticky, like
-    // /tmp, so that only the owner of an entry may move it: a folder the operator may keep
-    // links and programs in.
-    std::filesystem::permissions(path_,
-                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> directory_listing(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace newgame::testing

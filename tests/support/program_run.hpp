@@ -1,7 +1,8 @@
-// Runs the built newgame as an operator would: in a directory of its own, with real files,
-// standard input from /dev/null and the clock frozen by libfaketime when asked. The program
-// runs in a session of its own, without a controlling terminal, so that a test never clears
-// the screen of whoever runs the tests; the console itself is tested in tmux.
+// The processes of the tests: newgame run as an operator would run it, and every other
+// program a test starts. newgame runs in a directory of its own, with real files, standard
+// input from /dev/null and the clock frozen by libfaketime when asked, in a session of its
+// own without a controlling terminal, so that a test never clears the screen of whoever runs
+// the tests; the console itself is tested in tmux.
 #pragma once
 
 #include "game_files.hpp"
@@ -68,30 +69,14 @@ int wait_for(int pid);
 // root, and a user who can reach the built programs and the temporary directory, which a
 // package built in a folder closed to other users does not give.
 const std::string& why_not_as_nobody();
+// The words that run a command with a /dev/shm of its own, in a mount namespace of its own,
+// gone with it: libfaketime names its clock segments there after process ids, and a run
+// whose process ids are not known here would leave them behind for a later process of the
+// same id to meet.
+std::vector<std::string> private_shared_memory();
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
 // Runs any command and gives what it wrote to standard output.
 std::string command_output(const std::vector<std::string>& argv);
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-
-// A fresh directory under the system's temporary directory, removed afterwards: root's
-// (the operator's), 01777 like /tmp.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-// The names of the files in a directory, sorted.
-std::vector<std::string> directory_listing(const std::filesystem::path& directory);
 
 } // namespace newgame::testing

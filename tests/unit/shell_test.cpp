@@ -1,5 +1,6 @@
 #include "platform/shell.hpp"
 
+#include "file_helpers.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
