@@ -19,9 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> WORLD_FILES = {"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
-                                              "PLAYER.IDX"};
-
 void make_executable(const fs::path& path, const std::string& bytes) {
     write_file(path, bytes);
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
@@ -63,7 +60,7 @@ TEST(CommandInterpreter, RunDeletesOnlyTheOldGamesWispFiles) {
     EXPECT_TRUE(fs::is_directory(dir / "WISPDIR.DAT" / "inside"));
     EXPECT_TRUE(fs::exists(dir / "sub" / "WISP3.DAT"));
     EXPECT_EQ(read_file(dir / "sub" / "target"), "the link's target");
-    for (const std::string& name : WORLD_FILES) {
+    for (const std::string& name : LISTED_RUN_FILES) {
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     }
 }
@@ -101,7 +98,7 @@ TEST(CommandInterpreter, LargeDirectoryIsListedToTheEnd) {
     const ProgramRun run = run_newgame({.directory = dir.path()});
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(run.output, "");
-    std::vector<std::string> expected = WORLD_FILES;
+    std::vector<std::string> expected = LISTED_RUN_FILES;
     for (int i = 0; i < PAIRS; ++i) {
         expected.push_back("KEEP" + std::to_string(i) + ".DAT");
     }
@@ -114,7 +111,7 @@ TEST(CommandInterpreter, NothingToDeleteIsShownAndTheRunGoesOn) {
     const ProgramRun run = run_newgame({.directory = dir.path()});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "File not found\r\n");
-    EXPECT_EQ(directory_listing(dir.path()), WORLD_FILES);
+    EXPECT_EQ(directory_listing(dir.path()), LISTED_RUN_FILES);
 }
 
 // An interpreter that cannot be started stops the run before any file is touched: the old
@@ -265,7 +262,7 @@ TEST(CommandInterpreter, InstalledProgramFindsItsHelperUnderLibexec) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(fs::exists(game / "WISP1.DAT"));
-    EXPECT_EQ(directory_listing(game.path()), WORLD_FILES);
+    EXPECT_EQ(directory_listing(game.path()), LISTED_RUN_FILES);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ void leave_one_page_for_the_world(TmpfsDirectory& dir) {
 
 // Furnished rooms: container, lock and trap as in the good run, every slot empty.
 std::string furnished_room(std::size_t room) {
-    return good_run().at("LOCATION.DAT").substr(room * RECORD, 3) + std::string(30, '0');
+    return good_files().at("LOCATION.DAT").substr(room * RECORD, 3) + std::string(30, '0');
 }
 
 class DiskFull : public OnAMedium {};
@@ -170,7 +170,7 @@ TEST_F(DiskFull, WhileTheMapIsWrittenOut) {
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), new_bytes("PLAYER.IDX"));
     EXPECT_EQ(read_file(dir / "LOCATION.DAT"), new_bytes("LOCATION.DAT"));
     // The map's first page was stored before the medium ran out.
-    EXPECT_EQ(read_file(dir / "ASCI-MAP"), good_run().at("ASCI-MAP").substr(0, page_size()));
+    EXPECT_EQ(read_file(dir / "ASCI-MAP"), good_files().at("ASCI-MAP").substr(0, page_size()));
 }
 
 class ReadOnlyMedium : public OnAMedium {};
@@ -200,7 +200,7 @@ TEST_P(ReadOnlyMount, FileIsPermissionDenied) {
     ASSERT_TRUE(read_only.read_only()) << read_only.why_not();
 
     expect_failure(run_newgame({.directory = dir.path()}), C::permission_denied, stop.source_file);
-    expect_stopped_at(dir.path(), stop.failing);
+    expect_stopped_at(dir.path(), stop.failing, old_game());
     EXPECT_EQ(read_file(dir / name), old_bytes(name));
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyMount, ::testing::ValuesIn(STOP_AT_EACH_FILE),
@@ -219,7 +219,7 @@ TEST_P(NoInodeLeft, FileToBeCreatedIsTooManyFiles) {
     ASSERT_NO_FATAL_FAILURE(dir.fill_inodes());
 
     expect_failure(run_newgame({.directory = dir.path()}), C::too_many_files, stop.source_file);
-    expect_stopped_at(dir.path(), stop.failing);
+    expect_stopped_at(dir.path(), stop.failing, old_game());
     EXPECT_FALSE(fs::exists(dir / name)) << name;
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, NoInodeLeft, ::testing::ValuesIn(STOP_AT_EACH_FILE),
@@ -243,7 +243,7 @@ TEST_P(DirectoryInPlace, OfAFileIsPathFileAccessError) {
     const std::string name = RUN_FILES[stop.failing];
     ScratchDirectory dir;
     run_with_directory_in_place_of(dir.path(), stop);
-    expect_stopped_at(dir.path(), stop.failing);
+    expect_stopped_at(dir.path(), stop.failing, old_game());
     EXPECT_EQ(read_file(dir / name / "INSIDE"), "kept\r\n") << name;
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, DirectoryInPlace, ::testing::ValuesIn(STOP_AT_EACH_FILE),
@@ -276,7 +276,7 @@ TEST_P(ReadOnlyForTheUser, FileIsPathFileAccessError) {
     expect_failure(run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY}),
                    C::path_file_access_error,
                    name == "LOCATION.DAT" ? "furnish_rooms.cpp" : stop.source_file);
-    expect_stopped_at(dir.path(), stop.failing);
+    expect_stopped_at(dir.path(), stop.failing, old_game());
     EXPECT_EQ(read_file(dir / name), old_bytes(name));
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyForTheUser, ::testing::ValuesIn(STOP_AT_EACH_FILE),
@@ -396,8 +396,8 @@ TEST(OldFiles, WorldFileOfAnyContentIsRewrittenAndItsTailKept) {
         EXPECT_EQ(run.exit_status, 0) << what;
         EXPECT_EQ(run.output, NOTHING_TO_DELETE) << what;
         const std::string tail = old.size() > WORLD_BYTES ? old.substr(WORLD_BYTES) : "";
-        EXPECT_EQ(read_file(dir / "LOCATION.DAT"), good_run().at("LOCATION.DAT") + tail) << what;
-        EXPECT_EQ(read_file(dir / "ASCI-MAP"), good_run().at("ASCI-MAP")) << what;
+        EXPECT_EQ(read_file(dir / "LOCATION.DAT"), good_files().at("LOCATION.DAT") + tail) << what;
+        EXPECT_EQ(read_file(dir / "ASCI-MAP"), good_files().at("ASCI-MAP")) << what;
     }
 }
 
@@ -468,7 +468,7 @@ TEST_P(SymbolicLink, ThatNamesNoOrdinaryFileStopsTheRun) {
     fs::remove(dir / name);
     fs::create_symlink(link.target, dir / name);
     expect_failure(run_newgame({.directory = dir.path()}), link.code, link.source_file);
-    expect_stopped_at(dir.path(), link.failing);
+    expect_stopped_at(dir.path(), link.failing, old_game());
     EXPECT_TRUE(fs::is_symlink(dir / name));
 }
 INSTANTIATE_TEST_SUITE_P(OldFiles, SymbolicLink, ::testing::ValuesIn(LINK_CASES),

@@ -35,9 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using C = FailureCode;
-// A run that hangs is killed outright: held-off signals would not end it.
-const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
-
 bool is_root() {
     return geteuid() == 0;
 }
@@ -46,30 +43,6 @@ std::vector<std::string> joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-// What a good run writes in an empty directory at the frozen time.
-const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
-    static std::map<std::string, GameFiles> runs;
-    if (!runs.contains(frozen_time)) {
-        ScratchDirectory dir;
-        const ProgramRun run = run_newgame({.directory = dir.path(), .frozen_time = frozen_time});
-        EXPECT_EQ(run.exit_status, 0) << run.output;
-        runs[frozen_time] = game_files(dir.path());
-    }
-    return runs[frozen_time];
-}
-
-// The files before the failing one hold what a good run writes, the later ones their old bytes.
-void expect_stopped_at(const fs::path& dir, std::size_t failing, const std::string& what) {
-    const GameFiles now = game_files(dir);
-    for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
-        if (i != failing) {
-            EXPECT_EQ(now.at(RUN_FILES[i]), i < failing ? good_files().at(RUN_FILES[i])
-                                                        : same_size_old_game().at(RUN_FILES[i]))
-                << RUN_FILES[i] << " with " << what;
-        }
-    }
 }
 
 void make_socket(const fs::path& path) {
@@ -164,7 +137,7 @@ TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
                                players_own_it ? planted.in_players_directory
                                               : planted.in_sticky_directory,
                                OPENED_IN.at(failing));
-                expect_stopped_at(game, failing, what);
+                expect_stopped_at(game, failing, same_size_old_and_new());
                 EXPECT_EQ(fs::symlink_status(game / name).type(), kind) << what;
                 EXPECT_EQ(read_file(victim), "the operator's own file\n") << what;
             }
@@ -173,45 +146,10 @@ TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
 }
 
 TEST(HostileDirectory, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
-    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> cases = {
-        {"BULLETIN.WAL a hard link of LOCATION.DAT",
-         [](const fs::path& dir) {
-             fs::remove(dir / "BULLETIN.WAL");
-             fs::create_hard_link(dir / "LOCATION.DAT", dir / "BULLETIN.WAL");
-         }},
-        {"ASCI-MAP a hard link of PLAYER.IDX",
-         [](const fs::path& dir) {
-             fs::remove(dir / "ASCI-MAP");
-             fs::create_hard_link(dir / "PLAYER.IDX", dir / "ASCI-MAP");
-         }},
-        {"PLAYER.IDX a link to ASCI-MAP",
-         [](const fs::path& dir) {
-             fs::remove(dir / "PLAYER.IDX");
-             fs::create_symlink("ASCI-MAP", dir / "PLAYER.IDX");
-         }},
-        {"LOCATION.DAT and BULLETIN.WAL links to one file elsewhere",
-         [](const fs::path& dir) {
-             fs::rename(dir / "LOCATION.DAT", dir / "elsewhere");
-             fs::remove(dir / "BULLETIN.WAL");
-             fs::create_symlink("elsewhere", dir / "LOCATION.DAT");
-             fs::create_symlink(dir / "elsewhere", dir / "BULLETIN.WAL");
-         }},
-    };
-    for (const auto& [what, make] : cases) {
-        ScratchDirectory dir;
-        write_same_size_old_game(dir.path());
-        make(dir.path());
-        std::map<std::string, std::string> before;
-        for (const std::string& name : directory_listing(dir.path())) {
-            before[name] = read_file(dir / name);
-        }
-        const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
-        SCOPED_TRACE(what);
-        expect_failure(run, C::path_file_access_error, "run_new_game.cpp");
-        for (const auto& [name, bytes] : before) {
-            EXPECT_EQ(read_file(dir / name), bytes) << name << " with " << what;
-        }
-    }
+    expect_aliases_stop_the_run(
+        ALIASES, {}, [](const ProgramRun& run, FailureCode code, const char* source_file) {
+            expect_failure(run, code, source_file);
+        });
 }
 
 // The number of pread64 calls of a good run before its first record read: those belong to
@@ -444,8 +382,7 @@ TEST(RunsTurn, TakenInAPlaceOfRootsForTheWholeRunAndFreedAtItsEnd) {
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0600U);
     EXPECT_EQ(status.st_uid, 0U);
-    EXPECT_EQ(directory_listing(dir.path()),
-              (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+    EXPECT_EQ(directory_listing(dir.path()), LISTED_RUN_FILES);
 }
 
 TEST(RunsTurn, PlayerHoldsNoRunUp) {
@@ -648,7 +585,8 @@ TEST(Limits, FileSizeLimitIsDiskFull) {
                          .frozen_time = std::nullopt,
                          .command_prefix = {"sh", "-c", "ulimit -f 0; exec \"$@\"", "sh"}});
         expect_failure(run, C::disk_full, "bulletin_wall.cpp");
-        expect_stopped_at(dir.path(), 0, "ulimit -f 0");
+        SCOPED_TRACE("ulimit -f 0");
+        expect_stopped_at(dir.path(), 0, same_size_old_and_new());
         EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "");
     }
     {
@@ -773,12 +711,7 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
         write_file(dir / name, "old wisp");
     }
     write_file(dir / "\xC9WISP.DAT", "kept");
-    const ProgramRun run = run_newgame({.directory = dir.path()});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(directory_listing(dir.path()),
-              (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX",
-                                        "\xC9WISP.DAT"}));
+    expect_good_run(run_newgame({.directory = dir.path()}), dir.path(), {"\xC9WISP.DAT"});
 }
 
 // A name the interpreter cannot delete is shown to the operator, and a player chose it: no
@@ -846,12 +779,8 @@ TEST(SmallStack, BothProgramsDoTheirWholeJobUnderA32KiBStackLimit) {
         write_file(dir / "WISP2.DAT", "old wisp");
         const ProgramRun run =
             run_newgame({.directory = dir.path(), .command_prefix = joined(BOUNDED, SMALL_STACK)});
-        EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-        EXPECT_EQ(run.output, "");
+        expect_good_run(run, dir.path());
         EXPECT_EQ(game_files(dir.path()), good_files());
-        EXPECT_EQ(
-            directory_listing(dir.path()),
-            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
     }
     {
         SCOPED_TRACE("newgame-command");

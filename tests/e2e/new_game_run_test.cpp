@@ -37,8 +37,7 @@ TEST(NewGameRun, EmptyDirectoryGetsExactlyTheFourFiles) {
         // Windows' own interpreter reports on standard error that no WISP*.DAT was found.
         EXPECT_EQ(run.errors, "");
     }
-    EXPECT_EQ(directory_listing(dir.path()),
-              (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}));
+    EXPECT_EQ(directory_listing(dir.path()), LISTED_RUN_FILES);
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), "New Game Started On 03-05-2026\r\n");
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), "THE SATELLITES ARE OUT TONIGHT\r\n");
     EXPECT_EQ(fs::file_size(dir / "LOCATION.DAT"), WORLD_BYTES);

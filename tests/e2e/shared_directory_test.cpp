@@ -33,9 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using C = FailureCode;
 
-// A run that hangs is killed outright: held-off signals would not end it.
-const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
-
 bool is_root() {
     return geteuid() == 0;
 }
@@ -198,7 +195,7 @@ TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
         if (sticky) {
             EXPECT_EQ(run.exit_status, 0) << run.output;
             EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").new_bytes);
-            EXPECT_EQ(read_file(priv / "bulletin"), good_run().at("BULLETIN.WAL"));
+            EXPECT_EQ(read_file(priv / "bulletin"), good_files().at("BULLETIN.WAL"));
         } else {
             expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
             EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
@@ -242,7 +239,7 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
             SCOPED_TRACE(what);
             if (c.refused) {
                 expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
-                expect_stopped_at(g.game, failing);
+                expect_stopped_at(g.game, failing, old_game());
                 EXPECT_EQ(read_file(secret), "root's own file\n");
             } else {
                 EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -481,7 +478,7 @@ TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChan
             const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
             SCOPED_TRACE(std::string(kind) + " on " + RUN_FILES[failing]);
             expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
-            expect_stopped_at(g.game, failing);
+            expect_stopped_at(g.game, failing, old_game());
             EXPECT_EQ(read_file(g.game / RUN_FILES[failing]),
                       old_game().at(RUN_FILES[failing]).old_bytes);
             if (std::string(kind) == "lease") {
@@ -574,7 +571,7 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
     const std::string world = read_file(g.elsewhere / "a" / "b" / "LOCATION.DAT");
     EXPECT_EQ(world.size(), old_game().at("LOCATION.DAT").old_bytes.size());
     EXPECT_NE(world, old_game().at("LOCATION.DAT").old_bytes);
-    EXPECT_EQ(read_file(g.elsewhere / "a" / "b" / "PLAYER.IDX"), good_run().at("PLAYER.IDX"));
+    EXPECT_EQ(read_file(g.elsewhere / "a" / "b" / "PLAYER.IDX"), good_files().at("PLAYER.IDX"));
 }
 
 } // namespace

@@ -71,9 +71,6 @@ std::string wine_cmd_output(const std::string& line) {
     return command_output(words);
 }
 
-// A run that hangs is killed outright.
-const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
-
 #define REQUIRE_WINDOWS_PROGRAM()                                                                  \
     if (!runs_under_launcher()) {                                                                  \
         GTEST_SKIP() << "the tests run the native program, not newgame.exe under a launcher";      \
@@ -119,12 +116,8 @@ TEST(WindowsBuild, SystemInterpreterDeletesTheOldGamesWispFiles) {
          {"WISP.DAT", "WISP1.DAT", "WISPABCD.DAT", "WISP01.TXT", "AWISP1.DAT", "OTHER.DAT"}) {
         write_file(dir / name, "old\r\n");
     }
-    const ProgramRun run =
-        run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}});
-    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-    EXPECT_EQ(directory_listing(dir.path()),
-              (std::vector<std::string>{"ASCI-MAP", "AWISP1.DAT", "BULLETIN.WAL", "LOCATION.DAT",
-                                        "OTHER.DAT", "PLAYER.IDX", "WISP01.TXT"}));
+    expect_good_run(run_newgame({.directory = dir.path(), .environment = {WINDOWS_INTERPRETER}}),
+                    dir.path(), {"AWISP1.DAT", "OTHER.DAT", "WISP01.TXT"});
 }
 
 // Without an entry spelled exactly "COMSPEC=" (Windows itself spells it "ComSpec") the
@@ -142,13 +135,8 @@ TEST(WindowsBuild, WithoutCapitalComspecTheSystemInterpreterDeletes) {
         const ProgramRun run = run_newgame({.directory = dir.path(),
                                             .environment = environment,
                                             .unset_environment = {"COMSPEC"}});
-        const std::string shown = environment.empty() ? "no entry" : environment.front();
-        EXPECT_EQ(run.exit_status, 0) << shown << run.output;
-        EXPECT_EQ(run.output, "") << shown;
-        EXPECT_EQ(
-            directory_listing(dir.path()),
-            (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT", "PLAYER.IDX"}))
-            << shown;
+        SCOPED_TRACE(environment.empty() ? "no entry" : environment.front());
+        expect_good_run(run, dir.path());
     }
 }
 
@@ -240,12 +228,8 @@ TEST(WindowsBuild, InterpreterInAFolderOfAnyNameCarriesOutTheDelete) {
         const ProgramRun run =
             run_newgame({.directory = dir.path(),
                          .environment = {"COMSPEC=" + windows_path(dir / folder / "fake.exe")}});
-        EXPECT_EQ(run.exit_status, 0) << folder << run.output;
-        EXPECT_EQ(run.output, "") << folder;
-        EXPECT_EQ(directory_listing(dir.path()),
-                  (std::vector<std::string>{"ASCI-MAP", "BULLETIN.WAL", "LOCATION.DAT",
-                                            "PLAYER.IDX", folder}))
-            << folder;
+        SCOPED_TRACE(folder);
+        expect_good_run(run, dir.path(), {folder});
     }
 }
 
@@ -414,24 +398,6 @@ TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnythi
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
 
-// What the Linux build writes in an empty directory at the frozen time: the Windows build's
-// files are byte for byte the same.
-const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME) {
-    static std::map<std::string, GameFiles> runs;
-    if (!runs.contains(frozen_time)) {
-        const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
-        EXPECT_TRUE(linux_program) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
-        ScratchDirectory dir;
-        const ProgramRun run = run_newgame({.directory = dir.path(),
-                                            .frozen_time = frozen_time,
-                                            .unset_environment = {"COMSPEC"},
-                                            .program = linux_program.value_or("")});
-        EXPECT_EQ(run.exit_status, 0) << run.output;
-        runs[frozen_time] = game_files(dir.path());
-    }
-    return runs[frozen_time];
-}
-
 // Wine's cmd.exe says in words of its own that it found no WISP*.DAT; the report follows.
 void expect_failure_after_interpreter(const ProgramRun& run, FailureCode code,
                                       const char* source_file) {
@@ -480,15 +446,7 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
                                                 .command_prefix = BOUNDED});
             SCOPED_TRACE(what);
             expect_failure_after_interpreter(run, C::path_file_access_error, OPENED_IN.at(failing));
-            const GameFiles left = game_files(dir.path());
-            for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
-                if (i != failing) {
-                    EXPECT_EQ(left.at(RUN_FILES[i]), i < failing
-                                                         ? good_files().at(RUN_FILES[i])
-                                                         : same_size_old_game().at(RUN_FILES[i]))
-                        << RUN_FILES[i] << " with " << what;
-                }
-            }
+            expect_stopped_at(dir.path(), failing, same_size_old_and_new());
             EXPECT_EQ(fs::symlink_status(dir / RUN_FILES[failing]).type(), planted) << what;
         }
     }
@@ -497,40 +455,7 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
 // Wine's file index is the inode: hard links and links to one file are one file.
 TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
     REQUIRE_WINDOWS_PROGRAM();
-    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> cases = {
-        {"BULLETIN.WAL a hard link of LOCATION.DAT",
-         [](const fs::path& dir) {
-             fs::remove(dir / "BULLETIN.WAL");
-             fs::create_hard_link(dir / "LOCATION.DAT", dir / "BULLETIN.WAL");
-         }},
-        {"ASCI-MAP a hard link of PLAYER.IDX",
-         [](const fs::path& dir) {
-             fs::remove(dir / "ASCI-MAP");
-             fs::create_hard_link(dir / "PLAYER.IDX", dir / "ASCI-MAP");
-         }},
-        {"PLAYER.IDX a link to ASCI-MAP",
-         [](const fs::path& dir) {
-             fs::remove(dir / "PLAYER.IDX");
-             fs::create_symlink("ASCI-MAP", dir / "PLAYER.IDX");
-         }},
-    };
-    for (const auto& [what, make] : cases) {
-        ScratchDirectory dir;
-        write_same_size_old_game(dir.path());
-        make(dir.path());
-        std::map<std::string, std::string> before;
-        for (const std::string& name : directory_listing(dir.path())) {
-            before[name] = read_file(dir / name);
-        }
-        const ProgramRun run = run_newgame({.directory = dir.path(),
-                                            .environment = {WINDOWS_INTERPRETER},
-                                            .command_prefix = BOUNDED});
-        SCOPED_TRACE(what);
-        expect_failure_after_interpreter(run, C::path_file_access_error, "run_new_game.cpp");
-        for (const auto& [name, bytes] : before) {
-            EXPECT_EQ(read_file(dir / name), bytes) << name << " with " << what;
-        }
-    }
+    expect_aliases_stop_the_run(ALIASES, {WINDOWS_INTERPRETER}, expect_failure_after_interpreter);
 }
 
 TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {

@@ -1,9 +1,11 @@
 #include "failure_report.hpp"
 
 #include "failure_messages.hpp"
+#include "file_helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace newgame::testing {
@@ -61,6 +63,16 @@ std::string expect_failure(const ProgramRun& run, FailureCode code, const char* 
 std::string expect_failure_anywhere(const ProgramRun& run, FailureCode code,
                                     const std::string& interpreter_said) {
     return expect_report(run, code, "", interpreter_said);
+}
+
+void expect_good_run(const ProgramRun& run, const std::filesystem::path& dir,
+                     const std::vector<std::string>& others) {
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, "");
+    std::vector<std::string> names = LISTED_RUN_FILES;
+    names.insert(names.end(), others.begin(), others.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(directory_listing(dir), names);
 }
 
 } // namespace newgame::testing

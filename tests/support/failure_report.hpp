@@ -1,4 +1,4 @@
-// The check of a run that ended in a failure report, in place of comparisons of lengths.
+// The checks of how a run ended: in a failure report, or as a good run.
 #pragma once
 
 #include "game_files.hpp"
@@ -6,8 +6,10 @@
 
 #include "platform/failure.hpp"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace newgame::testing {
 
@@ -24,5 +26,10 @@ std::string expect_failure(const ProgramRun& run, FailureCode code, const char* 
 // hexadecimal digits, a colon and four more.
 std::string expect_failure_anywhere(const ProgramRun& run, FailureCode code,
                                     const std::string& interpreter_said = NOTHING_TO_DELETE);
+
+// A good run: exit status 0, nothing on standard output, and in the directory exactly the
+// four game files and the names in `others`.
+void expect_good_run(const ProgramRun& run, const std::filesystem::path& dir,
+                     const std::vector<std::string>& others = {});
 
 } // namespace newgame::testing

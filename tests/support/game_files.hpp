@@ -17,6 +17,9 @@ constexpr std::size_t WORLD_BYTES = ROOMS * RECORD;
 // The files of a game in the order in which a run writes them.
 constexpr std::array<const char*, 4> RUN_FILES = {"BULLETIN.WAL", "PLAYER.IDX", "LOCATION.DAT",
                                                   "ASCI-MAP"};
+// RUN_FILES as a listing of the directory gives them, sorted.
+inline const std::vector<std::string> LISTED_RUN_FILES = {"ASCI-MAP", "BULLETIN.WAL",
+                                                          "LOCATION.DAT", "PLAYER.IDX"};
 // Where the run meets each of RUN_FILES when opening it.
 constexpr std::array<const char*, 4> OPENED_IN = {"bulletin_wall.cpp", "bulletin_wall.cpp",
                                                   "run_new_game.cpp", "map_report.cpp"};

@@ -65,6 +65,8 @@ int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_
 // Waits for a process that spawn() started and gives its wait status; never waits for "any
 // child". Removes what libfaketime left behind for it.
 int wait_for(int pid);
+// A prefix that kills a run that hangs outright, as held-off signals would not end it.
+inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
 // Why the runs as NOBODY (setpriv) cannot be made here, or empty when they can: they need
 // root, and a user who can reach the built programs and the temporary directory, which a
 // package built in a folder closed to other users does not give.
