@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void make_executable(const fs::path& path, const std::string& bytes) {
-    write_file(path, bytes);
-    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
-}
-
 bool exists_as_entry(const fs::path& path) {
     return fs::symlink_status(path).type() != fs::file_type::not_found;
 }

@@ -345,7 +345,7 @@ TEST(TooManyFiles, NoHandleLeftStopsTheRunAtTheInterpreter) {
 // The system has no handle left when the first text file is opened (strace makes that one
 // opening fail so): nothing is written.
 TEST(TooManyFiles, NoHandleLeftForTheFirstTextFile) {
-    if (run_command({"strace", "-V"}) != 0) {
+    if (!has_strace()) {
         GTEST_SKIP() << "strace is not installed";
     }
     for (const char* error : {"EMFILE", "ENFILE"}) {

@@ -35,9 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using C = FailureCode;
-bool is_root() {
-    return geteuid() == 0;
-}
 
 std::vector<std::string> joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second) {
@@ -55,11 +52,6 @@ void make_socket(const fs::path& path) {
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
         << std::strerror(errno);
     close(fd);
-}
-
-void make_executable(const fs::path& path, const std::string& script) {
-    write_file(path, script);
-    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
 // What a player may leave under a game file's name in a directory the player may write, and
@@ -179,7 +171,7 @@ int loader_reads() {
 }
 
 TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
-    if (run_command({"strace", "-V"}) != 0) {
+    if (!has_strace()) {
         GTEST_SKIP() << "strace is not installed";
     }
     ScratchDirectory dir;
@@ -517,7 +509,7 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
 // A lock the system cannot give (no locks on the file system of /run, say) leaves the run
 // alone: it makes its whole game without a turn.
 TEST(RunsTurn, LockTheSystemCannotGiveLetsTheRunGoOnAlone) {
-    if (run_command({"strace", "-V"}) != 0) {
+    if (!has_strace()) {
         GTEST_SKIP() << "strace is not installed";
     }
     ScratchDirectory dir;
@@ -664,7 +656,7 @@ TEST(Limits, AddressSpaceLimitEndsInAReportNeverInAnAbort) {
 }
 
 TEST(CommandInterpreter, DirectoryThatTookAListedNameIsNeverRemoved) {
-    if (run_command({"strace", "-V"}) != 0) {
+    if (!has_strace()) {
         GTEST_SKIP() << "strace is not installed";
     }
     ScratchDirectory dir;

@@ -52,7 +52,7 @@ constexpr ExpectedFailure DISK_FULL = {"ENOSPC", FailureCode::disk_full};
 // ---------------------------------------------------------------------------------------
 // The old game every run starts from.
 
-const Files& old_game_files() {
+const Files& traced_old_game() {
     static const Files files = {
         {"BULLETIN.WAL", "Old news one\r\nOld news two\r\nOld news three\r\n"},
         {"PLAYER.IDX", "PLAYER ONE\r\nPLAYER TWO\r\nPLAYER THREE\r\nPLAYER FOUR\r\n"},
@@ -68,7 +68,7 @@ enum class Start : std::uint8_t { old_game, empty_directory };
 
 const Files& files_at_start(Start start) {
     static const Files nothing;
-    return start == Start::old_game ? old_game_files() : nothing;
+    return start == Start::old_game ? traced_old_game() : nothing;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -101,7 +101,7 @@ ProgramRun run_traced(const fs::path& dir, const fs::path& trace,
 // Empty when newgame can be traced here as these tests trace it, else why not.
 const std::string& why_runs_cannot_be_traced() {
     static const std::string why = [] {
-        if (run_command({"strace", "-V"}) != 0) {
+        if (!has_strace()) {
             return std::string("strace is not installed");
         }
         if (run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
@@ -117,7 +117,7 @@ const std::string& why_runs_cannot_be_traced() {
     return why;
 }
 
-struct GoodRun {
+struct TracedRun {
     Files before;       // what the directory held
     fs::path directory; // where it ran: its absolute paths name the game files too
     ProgramRun run;
@@ -126,8 +126,8 @@ struct GoodRun {
     Files files;                         // what it left
 };
 
-GoodRun traced_good_run(Start start) {
-    GoodRun result;
+TracedRun trace_good_run(Start start) {
+    TracedRun result;
     ScratchDirectory dir;
     ScratchDirectory traces;
     result.before = files_at_start(start);
@@ -147,21 +147,21 @@ GoodRun traced_good_run(Start start) {
 }
 
 // Traced once for each start, then shared by every test of the process.
-const GoodRun& good_run(Start start) {
-    static std::map<Start, GoodRun> runs;
+const TracedRun& traced_good_run(Start start) {
+    static std::map<Start, TracedRun> runs;
     auto found = runs.find(start);
     if (found == runs.end()) {
-        found = runs.emplace(start, traced_good_run(start)).first;
+        found = runs.emplace(start, trace_good_run(start)).first;
     }
     return found->second;
 }
 
-Replay replay_before(const GoodRun& good, std::size_t failing) {
+Replay replay_before(const TracedRun& good, std::size_t failing) {
     return replay_calls(good.directory, good.before, good.calls, failing);
 }
 
 // The lines of a text, each with its CR LF; an unended last line is left out.
-std::vector<std::string> crlf_lines(const std::string& text) {
+std::vector<std::string> lines_with_crlf(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -171,7 +171,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 }
 
 // The files a run failing at this call of the good run must leave.
-Files expected_after_failure(const GoodRun& good, std::size_t failing) {
+Files expected_after_failure(const TracedRun& good, std::size_t failing) {
     Replay replay = replay_before(good, failing);
     const Call& failing_call = good.calls[failing];
     // The failure stop writes out the text still held for a text file that is open: it is
@@ -216,7 +216,7 @@ Files expected_after_failure(const GoodRun& good, std::size_t failing) {
                 later_text += string_bytes(call.arguments.at(1));
             }
         }
-        const std::vector<std::string> lines = crlf_lines(later_text);
+        const std::vector<std::string> lines = lines_with_crlf(later_text);
         std::string held;
         for (std::size_t line = 0; line < rooms_read && line < lines.size(); ++line) {
             held += lines[line];
@@ -240,7 +240,7 @@ Files expected_after_failure(const GoodRun& good, std::size_t failing) {
 // - An opening of the game directory for reading: nothing can be written through it.
 // Every other call stays strict: an opening for access, a read, a write, a truncation, a
 // look through a descriptor opened for access, and a close of a written descriptor.
-bool failure_may_be_ignored(const GoodRun& good, std::size_t failing) {
+bool failure_may_be_ignored(const TracedRun& good, std::size_t failing) {
     const Call& call = good.calls[failing];
     const Replay replay = replay_before(good, failing);
     if (OPENING_CALLS.count(call.name) != 0) {
@@ -269,7 +269,7 @@ struct Injection {
     ExpectedFailure failure;
 };
 
-std::vector<Injection> every_injection(const GoodRun& good) {
+std::vector<Injection> every_injection(const TracedRun& good) {
     std::vector<Injection> injections;
     for (const std::size_t index : good.game_calls) {
         injections.push_back({index, DEVICE_IO_ERROR});
@@ -280,7 +280,7 @@ std::vector<Injection> every_injection(const GoodRun& good) {
     return injections;
 }
 
-void check_injection(const GoodRun& good, const Injection& injection) {
+void check_injection(const TracedRun& good, const Injection& injection) {
     const Call& target = good.calls[injection.call];
     const std::string when = std::to_string(target.occurrence);
     const std::string what = std::string(injection.failure.error) + " into " + target.name +
@@ -335,7 +335,7 @@ class GoodRunTrace : public ::testing::TestWithParam<Start> {
 };
 
 TEST_P(GoodRunTrace, TouchesEveryGameFile) {
-    const GoodRun& good = good_run(GetParam());
+    const TracedRun& good = traced_good_run(GetParam());
     EXPECT_EQ(good.run.exit_status, 0);
     EXPECT_EQ(good.run.output, "");
     std::set<std::string> touched;
@@ -346,7 +346,7 @@ TEST_P(GoodRunTrace, TouchesEveryGameFile) {
         }
         apply_call(replay, good.calls[i], i);
     }
-    for (const std::string& name : GAME_FILES) {
+    for (const char* name : RUN_FILES) {
         EXPECT_EQ(touched.count(name), 1U) << "no traced call on " << name;
     }
 }
@@ -354,12 +354,12 @@ TEST_P(GoodRunTrace, TouchesEveryGameFile) {
 // The replay is what every expectation rests on: the whole good run replayed onto the
 // files it started from must give exactly the files the good run left.
 TEST_P(GoodRunTrace, ReplayOfTheWholeRunGivesItsFiles) {
-    const GoodRun& good = good_run(GetParam());
+    const TracedRun& good = traced_good_run(GetParam());
     ASSERT_FALSE(good.calls.empty());
     const Replay replay = replay_before(good, good.calls.size());
     expect_same_files(existing(replay.files), good.files, "the whole good run replayed");
     // And the run did change every file, so the replay had something to show.
-    for (const std::string& name : GAME_FILES) {
+    for (const char* name : RUN_FILES) {
         ASSERT_EQ(good.files.count(name), 1U) << name;
         EXPECT_NE(good.files.at(name),
                   good.before.count(name) != 0 ? good.before.at(name) : std::nullopt)
@@ -381,7 +381,7 @@ class EveryCallFails : public ::testing::TestWithParam<std::tuple<Start, std::si
 
 TEST_P(EveryCallFails, ReportExitStatusAndEveryFileAsReplayed) {
     const auto [start, shard] = GetParam();
-    const GoodRun& good = good_run(start);
+    const TracedRun& good = traced_good_run(start);
     ASSERT_EQ(good.run.exit_status, 0);
     const std::vector<Injection> injections = every_injection(good);
     ASSERT_FALSE(injections.empty());

@@ -19,7 +19,8 @@ std::string record_of(const std::string& location, int room) {
     return location.substr(static_cast<std::size_t>(room - 1) * RECORD, RECORD);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+// The lines of a text whose every line ends in CR LF, without their ends.
+std::vector<std::string> crlf_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -43,7 +44,7 @@ TEST(NewGameRun, EmptyDirectoryGetsExactlyTheFourFiles) {
     EXPECT_EQ(fs::file_size(dir / "LOCATION.DAT"), WORLD_BYTES);
 
     const std::string map = read_file(dir / "ASCI-MAP");
-    const std::vector<std::string> lines = lines_of(map);
+    const std::vector<std::string> lines = crlf_lines(map);
     ASSERT_EQ(lines.size(), ROOMS);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind("ROOM " + std::to_string(i + 1) + " ", 0), 0U) << lines[i];
@@ -83,7 +84,7 @@ TEST(NewGameRun, FrozenNoonGivesTheKnownWorld) {
     for (const auto& [room, offset, code] : copies) {
         EXPECT_EQ(record_of(location, room).substr(offset, 2), code) << "room " << room;
     }
-    const std::vector<std::string> lines = lines_of(read_file(dir / "ASCI-MAP"));
+    const std::vector<std::string> lines = crlf_lines(read_file(dir / "ASCI-MAP"));
     EXPECT_EQ(lines[1], "ROOM 2 TRUNK - R LOCKED,  TRAPPED,  NOTHING ENCLOSED 00 00 00 00 ");
 }
 

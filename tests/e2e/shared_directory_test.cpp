@@ -33,14 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using C = FailureCode;
 
-bool is_root() {
-    return geteuid() == 0;
-}
-
-bool has_strace() {
-    return run_command({"strace", "-V"}) == 0;
-}
-
 // Something a player does in the shell.
 void as_player(const std::string& script) {
     std::vector<std::string> words = AS_NOBODY;
@@ -54,11 +46,6 @@ void give_to_player(const fs::path& path) {
 
 void set_mode(const fs::path& path, mode_t mode) {
     ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-void make_executable(const fs::path& path, const std::string& script) {
-    write_file(path, script);
-    set_mode(path, 0755);
 }
 
 std::string quoted(const fs::path& path) {

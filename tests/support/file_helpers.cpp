@@ -26,6 +26,11 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
+void make_executable(const std::filesystem::path& path, const std::string& bytes) {
+    write_file(path, bytes);
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
 ScratchDirectory::ScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "newgame-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

@@ -10,6 +10,8 @@ namespace newgame::testing {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// Writes a program (a script, say) that anyone may run.
+void make_executable(const std::filesystem::path& path, const std::string& bytes);
 
 // A fresh directory under the system's temporary directory, removed afterwards: root's
 // (the operator's), 01777 like /tmp.

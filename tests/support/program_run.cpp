@@ -272,6 +272,14 @@ int run_command(const std::vector<std::string>& argv_words) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool is_root() {
+    return geteuid() == 0;
+}
+
+bool has_strace() {
+    return run_command({"strace", "-V"}) == 0;
+}
+
 const std::string& why_not_as_nobody() {
     static const std::string why = [] {
         if (geteuid() != 0) {

@@ -67,6 +67,8 @@ int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_
 int wait_for(int pid);
 // A prefix that kills a run that hangs outright, as held-off signals would not end it.
 inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+bool is_root();
+bool has_strace();
 // Why the runs as NOBODY (setpriv) cannot be made here, or empty when they can: they need
 // root, and a user who can reach the built programs and the temporary directory, which a
 // package built in a folder closed to other users does not give.

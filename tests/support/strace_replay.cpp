@@ -11,7 +11,6 @@ namespace newgame::testing {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> GAME_FILES(RUN_FILES.begin(), RUN_FILES.end());
 const std::string GAME_DIRECTORY = ".";
 
 const std::set<std::string> OPENING_CALLS = {"open", "openat", "openat2", "creat"};
@@ -214,7 +213,7 @@ std::optional<std::string> game_object_of_path(const Replay& replay, const std::
     if (name == "." || name.empty() || name == "./") {
         return GAME_DIRECTORY;
     }
-    if (GAME_FILES.count(name) != 0) {
+    if (std::find(RUN_FILES.begin(), RUN_FILES.end(), name) != RUN_FILES.end()) {
         return name;
     }
     return std::nullopt;

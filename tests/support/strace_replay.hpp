@@ -16,9 +16,7 @@
 
 namespace newgame::testing {
 
-// The game files by name, and the game directory itself, for calls on it (a lock on the game
-// directory, say).
-extern const std::set<std::string> GAME_FILES;
+// The game directory itself, for calls on it (a lock on the game directory, say).
 extern const std::string GAME_DIRECTORY;
 
 // Calls that open something and give a new descriptor.
