@@ -27,6 +27,21 @@ target_include_directories(newgame_dos_portable PUBLIC ${PROJECT_SOURCE_DIR}/src
 target_link_libraries(newgame_dos_portable PRIVATE newgame_warnings)
 target_compile_options(newgame_dos_portable PRIVATE -Wframe-larger-than=5120)
 
+# The DOS platform files, with the portable walk along a name that the files use.
+add_library(newgame_dos_platform STATIC
+    src/platform/file_io_dos.cpp
+    src/platform/file_error_dos.cpp
+    src/platform/file_walk.cpp
+    src/platform/file_opening.cpp
+    src/platform/console_dos.cpp
+    src/platform/key_wait.cpp
+    src/platform/shell_dos.cpp)
+target_include_directories(newgame_dos_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(newgame_dos_platform PUBLIC
+    NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")
+target_link_libraries(newgame_dos_platform PRIVATE newgame_warnings)
+target_compile_options(newgame_dos_platform PRIVATE -Wframe-larger-than=5120)
+
 # Links `name` as NAME.COM in bin/ (a flat binary, code at 100h); the linked ELF stays
 # beside it as NAME.elf for its map and sizes.
 function(newgame_add_com_program name)

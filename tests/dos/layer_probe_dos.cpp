@@ -1,0 +1,254 @@
+// LAYER.COM: the DOS platform files, run on DOS. Each option writes one line to standard
+// output; a failed check writes "FAIL" and what failed, and the errorlevel counts failures.
+//   LAYER /S        a file created, written, read back, grown, rewritten inside (the tail
+//                   kept) and emptied, through the portable openings
+//   LAYER /O NAME   the look at NAME and the openings in the three modes and for writing:
+//                   "look K rw E wo E ro E write E", K an EntryKind, E a FileError number
+//   LAYER /F NAME   the console flags, written into the file NAME: "out B in B"
+//   LAYER /C        the screen cleared: every cell a blank in the normal colours, the
+//                   cursor top left ("cleared"); nothing else reaches standard output
+//   LAYER /X        the interpreter fixed and "DEL WISP*.DAT" run through it ("ran"), or
+//                   the run's failure ("fail N")
+#include "platform/console.hpp"
+#include "platform/dos_call_dos.hpp"
+#include "platform/failure.hpp"
+#include "platform/file_entries.hpp"
+#include "platform/shell.hpp"
+
+#include <cstring>
+
+namespace newgame {
+
+// The run's failure stop, as far as the probe needs it: the code, and the end.
+[[noreturn]] void fail_run(FailureCode code, const std::source_location& /*where*/) {
+    char text[] = "fail 00\r\n";
+    text[5] = static_cast<char>('0' + static_cast<int>(code) / 10);
+    text[6] = static_cast<char>('0' + static_cast<int>(code) % 10);
+    write_standard_output(text);
+    DosRegisters registers{.ax = 0x4C00};
+    dos_call(registers);
+    __builtin_unreachable();
+}
+
+} // namespace newgame
+
+namespace {
+
+using namespace newgame;
+
+int failures = 0;
+
+void check(bool passed, const char* what) {
+    if (!passed) {
+        ++failures;
+        write_standard_output("FAIL ");
+        write_standard_output(what);
+        write_standard_output("\r\n");
+    }
+}
+
+// Appends the number in decimal.
+void put_number(char*& at, unsigned value) {
+    if (value >= 10) {
+        put_number(at, value / 10);
+    }
+    *at++ = static_cast<char>('0' + value % 10);
+}
+
+void put_text(char*& at, const char* text) {
+    while (*text != '\0') {
+        *at++ = *text++;
+    }
+}
+
+std::span<const std::byte> bytes_of(const char* text) {
+    return std::as_bytes(std::span(text, std::strlen(text)));
+}
+
+// The file's whole content, as text.
+bool content_is(NativeFile file, const char* expected) {
+    char buffer[64] = {};
+    const FileResult got =
+        read_file_at(file, 0, std::as_writable_bytes(std::span(buffer, sizeof buffer - 1)));
+    return got.error == FileError::none && got.count == std::strlen(expected) &&
+           std::memcmp(buffer, expected, got.count) == 0;
+}
+
+bool wrote(NativeFile file, std::uint64_t offset, const char* text) {
+    const FileResult put = write_file_at(file, offset, bytes_of(text));
+    return put.error == FileError::none && put.count == std::strlen(text);
+}
+
+int file_sequence() {
+    const char* name = "SEQUENCE.DAT";
+    const FileResult created = open_or_create_for_writing(name);
+    check(created.error == FileError::none && !created.identity.known, "create");
+    check(wrote(created.file, 0, "ABCDEFGH"), "first write");
+    check(close_file(created.file) == FileError::none, "close after create");
+
+    const FileResult opened = open_existing_file(name, FileAccess::read_write);
+    check(opened.error == FileError::none, "open read-write");
+    check(content_is(opened.file, "ABCDEFGH"), "read back");
+    check(wrote(opened.file, 8, "IJ"), "grow");
+    check(wrote(opened.file, 2, "xy"), "rewrite inside");
+    check(content_is(opened.file, "ABxyEFGHIJ"), "the tail kept");
+    check(write_file_at(opened.file, 4, {}).count == 0 && content_is(opened.file, "ABxyEFGHIJ"),
+          "a write of nothing cuts nothing");
+    std::byte past[4]{};
+    const FileResult beyond = read_file_at(opened.file, 20, past);
+    check(beyond.error == FileError::none && beyond.count == 0, "a read past the end");
+    check(empty_file(opened.file) == FileError::none && content_is(opened.file, ""), "emptied");
+    check(wrote(opened.file, 0, "NEW") && content_is(opened.file, "NEW"), "written after emptying");
+    check(close_file(opened.file) == FileError::none, "close");
+    check(close_file(opened.file) != FileError::none, "a closed handle refused");
+
+    const FileResult kept = open_or_create_for_writing(name);
+    check(kept.error == FileError::none, "create over an existing file");
+    close_file(kept.file);
+    const FileResult again = open_existing_file(name, FileAccess::read_only);
+    check(again.error == FileError::none && content_is(again.file, "NEW"),
+          "creation keeps the bytes");
+    close_file(again.file);
+    check(open_existing_file("NOFOLDER\\X.DAT", FileAccess::read_only).error ==
+              FileError::path_missing,
+          "a missing folder");
+    check(open_existing_file("MISSING.DAT", FileAccess::read_only).error == FileError::file_missing,
+          "a missing file");
+    check(open_existing_file("NUL", FileAccess::read_write).error == FileError::not_regular_file,
+          "a device refused");
+    if (failures == 0) {
+        write_standard_output("files ok\r\n");
+    }
+    return failures;
+}
+
+unsigned opening(const char* name, FileAccess access) {
+    const FileResult opened = open_existing_file(name, access);
+    if (opened.error == FileError::none) {
+        close_file(opened.file);
+    }
+    return static_cast<unsigned>(opened.error);
+}
+
+int show_openings(const char* name) {
+    char line[64];
+    char* at = line;
+    put_text(at, "look ");
+    put_number(at, static_cast<unsigned>(look_at_entry(CURRENT_FOLDER, name).kind));
+    put_text(at, " rw ");
+    put_number(at, opening(name, FileAccess::read_write));
+    put_text(at, " wo ");
+    put_number(at, opening(name, FileAccess::write_only));
+    put_text(at, " ro ");
+    put_number(at, opening(name, FileAccess::read_only));
+    const FileResult writing = open_or_create_for_writing(name);
+    if (writing.error == FileError::none) {
+        close_file(writing.file);
+    }
+    put_text(at, " write ");
+    put_number(at, static_cast<unsigned>(writing.error));
+    put_text(at, "\r\n");
+    write_standard_output(std::string_view(line, static_cast<std::size_t>(at - line)));
+    return 0;
+}
+
+int write_flags(const char* name) {
+    const ConsoleFlags flags = read_console_flags();
+    char line[16];
+    char* at = line;
+    put_text(at, "out ");
+    put_number(at, flags.output_is_console ? 1 : 0);
+    put_text(at, " in ");
+    put_number(at, flags.input_is_console ? 1 : 0);
+    put_text(at, "\r\n");
+    const FileResult file = open_or_create_for_writing(name);
+    check(file.error == FileError::none &&
+              write_file_at(file.file, 0,
+                            std::as_bytes(std::span(line, static_cast<std::size_t>(at - line))))
+                      .error == FileError::none &&
+              close_file(file.file) == FileError::none,
+          "flags written");
+    return failures;
+}
+
+int check_clear_screen() {
+    // Something on the screen first, through the BIOS, so that the clearing has work to do.
+    for (const char c : std::string_view("not yet cleared")) {
+        asm volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
+                     :
+                     : "a"(static_cast<std::uint16_t>(0x0E00 | static_cast<unsigned char>(c))),
+                       "b"(std::uint16_t{0x0007})
+                     : "cc", "memory");
+    }
+    clear_screen();
+    const std::uint16_t columns = far_word(0x40, 0x4A);
+    const unsigned rows = far_byte(0x40, 0x84) + 1U;
+    bool blank = true;
+    for (unsigned cell = 0; cell < rows * columns; ++cell) {
+        blank = blank && far_word(0xB800, static_cast<std::uint16_t>(cell * 2)) == 0x0720;
+    }
+    check(blank, "every cell a blank in the normal colours");
+    std::uint16_t position = 0;
+    std::uint16_t function = 0x0300;
+    asm volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
+                 : "+a"(function), "=d"(position)
+                 : "b"(std::uint16_t{0})
+                 : "cx", "cc", "memory");
+    check(position == 0, "the cursor top left");
+    if (failures == 0) {
+        write_standard_output("cleared\r\n");
+    }
+    return failures;
+}
+
+int run_delete() {
+    fix_interpreter();
+    run_shell_command("DEL WISP*.DAT");
+    write_standard_output("ran\r\n");
+    return 0;
+}
+
+bool is_option(const char* tail, std::size_t length, std::size_t at, char letter) {
+    return at + 1 < length && tail[at] == '/' &&
+           (tail[at + 1] == letter || tail[at + 1] == letter - 'A' + 'a');
+}
+
+} // namespace
+
+extern "C" int dos_main() {
+    // The command line from the program's prefix: a length byte at 80h, then the text.
+    static char tail[128];
+    const std::size_t length = far_byte(program_segment(), 0x80);
+    for (std::size_t i = 0; i < length && i + 1 < sizeof tail; ++i) {
+        tail[i] =
+            static_cast<char>(far_byte(program_segment(), static_cast<std::uint16_t>(0x81 + i)));
+    }
+    std::size_t at = 0;
+    while (at < length && tail[at] == ' ') {
+        ++at;
+    }
+    // The argument after the option, up to the end of the line.
+    std::size_t argument = at + 2;
+    while (argument < length && tail[argument] == ' ') {
+        ++argument;
+    }
+    tail[length < sizeof tail ? length : sizeof tail - 1] = '\0';
+    const char* name = tail + argument;
+    if (is_option(tail, length, at, 'S')) {
+        return file_sequence();
+    }
+    if (is_option(tail, length, at, 'O')) {
+        return show_openings(name);
+    }
+    if (is_option(tail, length, at, 'F')) {
+        return write_flags(name);
+    }
+    if (is_option(tail, length, at, 'C')) {
+        return check_clear_screen();
+    }
+    if (is_option(tail, length, at, 'X')) {
+        return run_delete();
+    }
+    write_standard_output("LAYER /S | /O NAME | /F NAME | /C | /X\r\n");
+    return 255;
+}
