@@ -31,10 +31,19 @@ fresh_drive() {
 
 # "look K rw E wo E ro E write E": K 0 missing, 1 file, 2 folder, 4 other; E 0 none,
 # 1 file missing, 3 access denied, 4 a directory, 16 no regular file.
+# DOS 2 has no extended error and no "create new file": the same outcomes without them.
 files() {
+    local version
+    for version in "VER SET 5 0" "VER SET 2 10"; do
+        files_on "$version"
+    done
+    read_only_file
+}
+
+files_on() {
     fresh_drive
-    run "$runner" --drive "$scratch/c" "$layer" /S
-    expect 'files ok\r ' 0 "create, write, read back, grow, keep a tail, empty"
+    run "$runner" --drive "$scratch/c" --before "$1" "$layer" /S
+    expect 'files ok\r ' 0 "$1: create, write, read back, grow, keep a tail, empty"
 
     fresh_drive
     printf 'kept bytes' >"$scratch/c/OLD.DAT"
@@ -44,14 +53,16 @@ files() {
         "FOLDER.DAT=look 2 rw 4 wo 4 ro 4 write 4" \
         "NUL=look 4 rw 16 wo 16 ro 16 write 16" \
         "CON=look 4 rw 16 wo 16 ro 16 write 16"; do
-        run "$runner" --drive "$scratch/c" "$layer" /O "${name_and_line%%=*}"
-        expect "${name_and_line#*=}\\r " 0 "the openings of ${name_and_line%%=*}"
+        run "$runner" --drive "$scratch/c" --before "$1" "$layer" /O "${name_and_line%%=*}"
+        expect "${name_and_line#*=}\\r " 0 "$1: the openings of ${name_and_line%%=*}"
     done
     [ "$(cat "$scratch/c/OLD.DAT")" = "kept bytes" ] || fail "an opening changed OLD.DAT"
     [ -f "$scratch/c/MISSING.DAT" ] && [ ! -s "$scratch/c/MISSING.DAT" ] ||
         fail "opening for writing did not create MISSING.DAT, empty"
     [ -d "$scratch/c/FOLDER.DAT" ] || fail "the folder FOLDER.DAT was replaced"
+}
 
+read_only_file() {
     # A read-only file: DOSBox run as root opens a 0444 file for writing, so the run drops to
     # an unprivileged user, who may read the program and the drive.
     fresh_drive
@@ -113,6 +124,10 @@ shell() {
     run "$runner" --drive "$scratch/c" --before "SET COMSPEC=" "$layer" /X
     expect 'cleared\r ran\r ' 0 "no COMSPEC: C:\\COMMAND.COM started with /C"
     [ -f "$scratch/c/WISP1.DAT" ] || fail "WISP1.DAT deleted by the stand-in interpreter"
+
+    # A relative COMSPEC would be found among the players' files: refused, nothing started.
+    run "$runner" --drive "$scratch/c" --before "SET COMSPEC=COMMAND.COM" "$layer" /X
+    expect 'fail 05\r ' 0 "a relative COMSPEC"
 }
 
 "$part"
