@@ -7,6 +7,9 @@
 //   LAYER /F NAME   the console flags, written into the file NAME: "out B in B"
 //   LAYER /C        the screen cleared: every cell a blank in the normal colours, the
 //                   cursor top left ("cleared"); nothing else reaches standard output
+//   LAYER /K        the key wait's steps on keys stuffed into the BIOS keyboard buffer: the
+//                   typed keys discarded, a two-code key read whole, the pause at least as
+//                   many BIOS ticks as asked ("keys ok"); no key is echoed
 //   LAYER /X        the interpreter fixed and "DEL WISP*.DAT" run through it ("ran"), or
 //                   the run's failure ("fail N")
 #include "platform/console.hpp"
@@ -201,6 +204,49 @@ int check_clear_screen() {
     return failures;
 }
 
+// Puts a key into the BIOS keyboard buffer (int 16h AH=05h), as if it had been typed.
+void stuff_key(std::uint8_t scan, std::uint8_t character) {
+    std::uint16_t function = 0x0500;
+    asm volatile("int $0x16"
+                 : "+a"(function)
+                 : "c"(static_cast<std::uint16_t>(scan << 8 | character))
+                 : "cc", "memory");
+}
+
+// The next key waiting in the BIOS buffer, left there; 0xFFFF when none waits.
+std::uint16_t waiting_key() {
+    std::uint16_t key = 0x0100;
+    bool none = false;
+    asm volatile("int $0x16" : "+a"(key), "=@ccz"(none) : : "cc", "memory");
+    return none ? 0xFFFF : key;
+}
+
+std::uint32_t bios_ticks() {
+    return static_cast<std::uint32_t>(far_word(0x40, 0x6E)) << 16 | far_word(0x40, 0x6C);
+}
+
+int check_key_steps() {
+    check(take_keyboard_for_key_wait(), "the keyboard taken");
+    stuff_key(0x1E, 'a');
+    stuff_key(0x30, 'b');
+    discard_typed_keys();
+    check(waiting_key() == 0xFFFF, "typed keys discarded");
+    stuff_key(0x48, 0x00); // the up arrow: 0, then its scan code
+    stuff_key(0x2C, 'z');
+    read_one_key_unseen();
+    check(waiting_key() == (0x2C << 8 | 'z'), "a two-code key read whole, the next one kept");
+    read_one_key_unseen();
+    check(waiting_key() == 0xFFFF, "a plain key read");
+    give_keyboard_back();
+    const std::uint32_t start = bios_ticks();
+    pause_for_milliseconds(250); // 4.6 ticks
+    check(bios_ticks() - start >= 5, "the pause lasts its ticks");
+    if (failures == 0) {
+        write_standard_output("keys ok\r\n");
+    }
+    return failures;
+}
+
 int run_delete() {
     fix_interpreter();
     run_shell_command("DEL WISP*.DAT");
@@ -246,9 +292,12 @@ extern "C" int dos_main() {
     if (is_option(tail, length, at, 'C')) {
         return check_clear_screen();
     }
+    if (is_option(tail, length, at, 'K')) {
+        return check_key_steps();
+    }
     if (is_option(tail, length, at, 'X')) {
         return run_delete();
     }
-    write_standard_output("LAYER /S | /O NAME | /F NAME | /C | /X\r\n");
+    write_standard_output("LAYER /S | /O NAME | /F NAME | /C | /K | /X\r\n");
     return 255;
 }

@@ -99,6 +99,9 @@ console() {
     # Cleared through the BIOS while standard output is a file: only the verdict reaches it.
     run "$runner" "$layer" /C
     expect 'cleared\r ' 0 "the screen cleared, standard output redirected"
+
+    run "$runner" "$layer" /K
+    expect 'keys ok\r ' 0 "the key wait's steps"
 }
 
 # DOSBox's own interpreter deletes the WISP files; a missing one cannot start.
