@@ -1,3 +1,4 @@
+#include "platform/interpreter_path.hpp"
 #include "platform/shell.hpp"
 #include "platform/signals_linux.hpp"
 
@@ -18,12 +19,6 @@ extern char** environ;
 namespace newgame {
 
 namespace {
-
-// The interpreter shipped with newgame: beside it in the build tree, in a directory of
-// its own under libexec once installed.
-constexpr const char* DEFAULT_INTERPRETER_NAME = "newgame-command";
-constexpr const char* INTERPRETER_FROM_BINDIR = NEWGAME_INTERPRETER_FROM_BINDIR;
-constexpr const char* INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
 
 // Appends the text to the null-terminated text in the buffer; false when it does not fit.
 bool append(std::span<char> into, const char* text) {
@@ -87,7 +82,7 @@ bool place_beside(std::span<char> into, int place) {
     if (place == 1 && !(append(into, INTERPRETER_FROM_BINDIR) && append(into, "/"))) {
         return false;
     }
-    return append(into, DEFAULT_INTERPRETER_NAME);
+    return append(into, INTERPRETER_NAME);
 }
 
 char command_line_text[COMMAND_TEXT_LIMIT + 1];

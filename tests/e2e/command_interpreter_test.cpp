@@ -3,6 +3,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "old_game.hpp"
+#include "platform/interpreter_path.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST(CommandInterpreter, InstalledProgramFindsItsHelperUnderLibexec) {
     const fs::path bin = prefix / "bin";
     ASSERT_TRUE(fs::exists(bin / "newgame"));
     EXPECT_FALSE(fs::exists(bin / "newgame-command"));
-    EXPECT_TRUE(fs::exists(prefix / NEWGAME_INTERPRETER_DIR / "newgame-command"));
+    EXPECT_TRUE(fs::exists(prefix / INTERPRETER_DIR / INTERPRETER_NAME));
     for (const char* document :
          {"share/man/man1/newgame.1", "share/doc/newgame/README", "share/doc/newgame/LICENSE"}) {
         EXPECT_TRUE(fs::exists(prefix / document)) << document;

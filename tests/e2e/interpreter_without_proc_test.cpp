@@ -4,6 +4,7 @@
 // nothing outside ever sees either.
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
+#include "platform/interpreter_path.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path INSTALLED_INTERPRETER = NEWGAME_INSTALLED_INTERPRETER;
+const fs::path INSTALLED_INTERPRETER = newgame::INSTALLED_INTERPRETER;
 
 // A mount namespace of the test's own for as long as it lives.
 class PrivateMounts {
