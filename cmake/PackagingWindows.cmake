@@ -29,7 +29,7 @@ target_link_options(newgame PRIVATE
     -Wl,--no-insert-timestamp
     -Wl,-Map,${CMAKE_BINARY_DIR}/newgame.map
     -s)
-foreach(target newgame newgame_core)
+foreach(target newgame newgame_run newgame_reports newgame_world newgame_platform)
     target_compile_options(${target} PRIVATE
         -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
         -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)

@@ -24,7 +24,8 @@ add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_
     unit/file_opening_windows_test.cpp
     unit/file_look_windows_test.cpp
     unit/windows_seam_test.cpp)
-target_link_libraries(newgame_unit_tests PRIVATE newgame_core newgame_command_core gtest_main)
+target_link_libraries(newgame_unit_tests PRIVATE newgame_reports newgame_world newgame_platform
+    newgame_command_core gtest_main)
 # The documented failure texts, shared with the end-to-end checks.
 target_include_directories(newgame_unit_tests PRIVATE support)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_warnings)
