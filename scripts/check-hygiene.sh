@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The format and lint checks, as CI runs them; prints nothing but findings, and fails on
+# The format, include and lint checks, as CI runs them; prints nothing but findings, and fails on
 # any. clang-tidy reads the compile commands of the dev build, which is configured first
 # when it is not. The tools: scripts/install-dependencies clang-format-14 clang-tidy-16
 set -euo pipefail
@@ -16,6 +16,8 @@ status=0
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' \
     'benchmarks/*.cpp' 'benchmarks/*.hpp')
 clang-format-14 --dry-run --Werror "${sources[@]}" || status=1
+# The subsystems include each other's headers one way only.
+scripts/check-include-directions.sh || status=1
 
 # clang-tidy 16: the first release whose front end knows std::source_location. Over the
 # units of the Linux build, whose compile commands it reads, all at once; the Windows units
