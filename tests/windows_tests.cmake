@@ -14,11 +14,24 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${NEWGAME_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# One Wine prefix for the whole run, made before any test needs it.
-add_test(NAME wine_prefix
-    COMMAND ${CMAKE_COMMAND} -DWINE=${NEWGAME_WINE} -DWINEPREFIX=${NEWGAME_WINEPREFIX}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/support/prepare_wineprefix.cmake)
+# One Wine prefix for the whole run: made by the build, which asks the unit tests' .exe
+# for its tests under Wine, and made sure of again before any test needs it.
+set(prepare_wineprefix ${CMAKE_COMMAND} -DWINE=${NEWGAME_WINE}
+    -DWINEPREFIX=${NEWGAME_WINEPREFIX} -P ${CMAKE_CURRENT_SOURCE_DIR}/support/prepare_wineprefix.cmake)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wineprefix.made
+    COMMAND ${prepare_wineprefix}
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/wineprefix.made
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/prepare_wineprefix.cmake
+    VERBATIM)
+add_custom_target(newgame_wine_prefix DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wineprefix.made)
+add_test(NAME wine_prefix COMMAND ${prepare_wineprefix})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 240)
+
+# Each test program's tests, as the program itself lists them once it is built
+# (list_gtest_tests.cmake); ctest registers them from these lists when it starts
+# (windows_suite.cmake below).
+set(unit_test_list ${CMAKE_CURRENT_BINARY_DIR}/newgame_unit_tests.list.cmake)
+set(e2e_test_list ${CMAKE_CURRENT_BINARY_DIR}/newgame_windows_e2e_tests.list.cmake)
 
 add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp
     unit/file_opening_windows_test.cpp
@@ -29,10 +42,13 @@ target_link_libraries(newgame_unit_tests PRIVATE newgame_reports newgame_world n
 # The documented failure texts, shared with the end-to-end checks.
 target_include_directories(newgame_unit_tests PRIVATE support)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_warnings)
-# Found in the sources rather than by asking the .exe, so that nothing runs under Wine
-# before the prefix is ready.
-gtest_add_tests(TARGET newgame_unit_tests TEST_LIST NEWGAME_UNIT_TESTS)
-set_tests_properties(${NEWGAME_UNIT_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 60)
+add_dependencies(newgame_unit_tests newgame_wine_prefix)
+add_custom_command(TARGET newgame_unit_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DWINE=${NEWGAME_WINE} -DWINEPREFIX=${NEWGAME_WINEPREFIX}
+            -DPROGRAM=$<TARGET_FILE:newgame_unit_tests> -DVARIABLE=newgame_unit_tests
+            -DOUTPUT=${unit_test_list} -P ${CMAKE_CURRENT_SOURCE_DIR}/list_gtest_tests.cmake
+    BYPRODUCTS ${unit_test_list}
+    VERBATIM)
 
 # Holds a file open with a sharing restriction, for the tests that meet another program.
 add_executable(newgame_share_holder support/share_holder_windows.cpp)
@@ -53,12 +69,17 @@ ExternalProject_Add(newgame_host
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${NEWGAME_HOST_DIR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Debug -DNEWGAME_WARNINGS_AS_ERRORS=${NEWGAME_WARNINGS_AS_ERRORS}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target newgame newgame_e2e_tests
-        newgame_windows_e2e_tests
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target newgame newgame_windows_e2e_tests
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)
-add_custom_target(newgame_windows_e2e ALL)
+# The host build is made at every build, and so its test program is asked again each time.
+add_custom_target(newgame_windows_e2e ALL
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${NEWGAME_HOST_DIR}/bin/newgame_windows_e2e_tests
+            -DVARIABLE=newgame_windows_e2e_tests -DOUTPUT=${e2e_test_list}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/list_gtest_tests.cmake
+    BYPRODUCTS ${e2e_test_list}
+    VERBATIM)
 add_dependencies(newgame_windows_e2e newgame_host newgame newgame_share_holder
     newgame_turn_holder newgame_interpreter_probe newgame_version_probe)
 
@@ -81,7 +102,7 @@ add_test(NAME windows_release_reproducible
 # Two whole builds: alone, so that their load slows no test that runs Wine.
 set_tests_properties(windows_release_reproducible PROPERTIES TIMEOUT 900 RUN_SERIAL ON)
 
-# Every TEST of the end-to-end sources, run once against newgame.exe.
+# What every end-to-end test runs with against newgame.exe.
 set(windows_environment
     "NEWGAME_PROGRAM=$<TARGET_FILE:newgame>"
     "NEWGAME_LAUNCHER=${NEWGAME_WINE}"
@@ -104,68 +125,42 @@ set(windows_environment
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"
     "FAKETIME_DONT_FAKE_MONOTONIC=1"
     "NO_FAKE_STAT=1")
-# Adds one ctest test that runs the end-to-end tests matching `filter` against newgame.exe,
-# from the host build's test program of that source.
-function(newgame_add_windows_test program name filter)
-    add_test(NAME windows.${name}
-        COMMAND ${NEWGAME_HOST_DIR}/bin/${program} --gtest_filter=${filter})
-    set_tests_properties(windows.${name} PROPERTIES
-        ENVIRONMENT "${windows_environment}"
-        FIXTURES_REQUIRED "wine_prefix;windows_release"
-        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-        TIMEOUT 300)
-endfunction()
 
-# Every test of the shared end-to-end sources, run against newgame.exe: TEST and TEST_F one
-# by one, TEST_P once for each of its instantiations with all its values. A test macro that
-# is not registered here stops the configure, so that no test silently stays out of the
-# Windows suite.
-set(name_pattern "[A-Za-z0-9_]+")
-foreach(source IN LISTS NEWGAME_SHARED_E2E_TEST_SOURCES NEWGAME_WINDOWS_E2E_TEST_SOURCES)
-    if(source IN_LIST NEWGAME_WINDOWS_E2E_TEST_SOURCES)
-        set(test_program newgame_windows_e2e_tests)
-    else()
-        set(test_program newgame_e2e_tests)
+# Read by ctest when it starts: every test that the programs listed, one ctest test each,
+# the unit tests under Wine and the end-to-end tests against newgame.exe. Without the lists
+# (nothing built yet) one test fails and says so, so that no test stays out unnoticed.
+string(CONFIGURE [=[
+foreach(list IN ITEMS [==[@unit_test_list@]==] [==[@e2e_test_list@]==])
+    if(NOT EXISTS "${list}")
+        add_test(windows_tests_not_listed [==[@CMAKE_COMMAND@]==] -E cat "${list}")
+        return()
     endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    file(READ ${source} text)
-    # Every use of a test macro, wherever it stands, to compare with what is registered.
-    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t\n]*\\("
-        all_macros "${text}")
-    list(LENGTH all_macros macro_count)
-    set(registered 0)
-    string(REGEX MATCHALL "INSTANTIATE_TEST_SUITE_P\\([ \t\n]*${name_pattern}[ \t\n]*,[ \t\n]*${name_pattern}"
-        instantiations "${text}")
-    string(REGEX MATCHALL "\n(TEST|TEST_F|TEST_P)\\(${name_pattern}, *${name_pattern}\\)" tests "\n${text}")
-    foreach(test IN LISTS tests)
-        string(REGEX REPLACE "^\n(TEST|TEST_F|TEST_P)\\((${name_pattern}), *(${name_pattern})\\)$"
-            "\\1;\\2;\\3" parts "${test}")
-        list(GET parts 0 kind)
-        list(GET parts 1 suite)
-        list(GET parts 2 case)
-        if(kind STREQUAL "TEST_P")
-            set(found FALSE)
-            foreach(instantiation IN LISTS instantiations)
-                string(REGEX REPLACE "^INSTANTIATE_TEST_SUITE_P\\([ \t\n]*(${name_pattern})[ \t\n]*,[ \t\n]*(${name_pattern})$"
-                    "\\1;\\2" names "${instantiation}")
-                list(GET names 0 prefix)
-                list(GET names 1 instantiated)
-                if(instantiated STREQUAL suite)
-                    newgame_add_windows_test(${test_program} ${prefix}/${suite}.${case} "${prefix}/${suite}.${case}/*")
-                    set(found TRUE)
-                endif()
-            endforeach()
-            if(NOT found)
-                message(FATAL_ERROR "${source}: TEST_P(${suite}, ${case}) has no instantiation")
-            endif()
-        else()
-            newgame_add_windows_test(${test_program} ${suite}.${case} "${suite}.${case}")
-        endif()
-        math(EXPR registered "${registered} + 1")
-    endforeach()
-    if(NOT registered EQUAL macro_count)
-        message(FATAL_ERROR "${source} holds ${macro_count} tests and ${registered} of them are "
-            "registered for the Windows suite; write each as TEST, TEST_F or TEST_P(Suite, Name) "
-            "on one line at the start of a line")
-    endif()
+    include("${list}")
 endforeach()
+# A test that GoogleTest would skip as disabled is listed too; ctest shows it as disabled
+# instead of passing a run of no test.
+macro(disable_if_disabled test name)
+    if("${name}" MATCHES "(^|[./])DISABLED_")
+        set_tests_properties("${test}" PROPERTIES DISABLED TRUE)
+    endif()
+endmacro()
+set(emulator [==[@CMAKE_CROSSCOMPILING_EMULATOR@]==])
+foreach(name IN LISTS newgame_unit_tests)
+    add_test("${name}" ${emulator} [==[$<TARGET_FILE:newgame_unit_tests>]==] "--gtest_filter=${name}")
+    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 60)
+    disable_if_disabled("${name}" "${name}")
+endforeach()
+set(environment [==[@windows_environment@]==])
+foreach(name IN LISTS newgame_windows_e2e_tests)
+    add_test("windows.${name}" [==[@NEWGAME_HOST_DIR@/bin/newgame_windows_e2e_tests]==]
+        "--gtest_filter=${name}")
+    set_tests_properties("windows.${name}" PROPERTIES
+        ENVIRONMENT "${environment}"
+        FIXTURES_REQUIRED "wine_prefix;windows_release"
+        SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==]
+        TIMEOUT 300)
+    disable_if_disabled("windows.${name}" "${name}")
+endforeach()
+]=] windows_suite @ONLY)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows_suite.cmake CONTENT "${windows_suite}")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/windows_suite.cmake)
