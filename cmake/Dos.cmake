@@ -35,7 +35,9 @@ add_library(newgame_dos_platform STATIC
     src/platform/file_opening.cpp
     src/platform/console_dos.cpp
     src/platform/key_wait.cpp
-    src/platform/shell_dos.cpp)
+    src/platform/shell_dos.cpp
+    src/platform/startup_dos.cpp
+    src/platform/device_failure_dos.S)
 target_include_directories(newgame_dos_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(newgame_dos_platform PUBLIC
     NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")

@@ -1,3 +1,4 @@
+#include "platform/device_failure_dos.hpp"
 #include "platform/file_io.hpp"
 
 namespace newgame {
@@ -52,6 +53,29 @@ FileError file_error_from_native(long native_code) {
         return FileError::already_exists;
     default: // 1 invalid function, 6 invalid handle, 12 invalid access code and the rest
         return FileError::other;
+    }
+}
+
+// The handler's kinds that the failure table names; every other one (data, seek, sector, read
+// fault, general failure, a printer's paper, a disk change) is a device I/O error.
+FileError file_error_from_device_failure(std::uint8_t kind, long extended_error) {
+    const FileError extended = file_error_from_native(extended_error);
+    if (extended == FileError::sharing_violation) {
+        return extended;
+    }
+    switch (kind) {
+    case 0x00:
+        return FileError::write_protected;
+    case 0x01:
+        return FileError::no_such_unit;
+    case 0x02:
+        return FileError::not_ready;
+    case 0x07:
+        return FileError::unknown_media;
+    case 0x0A:
+        return FileError::write_fault;
+    default:
+        return FileError::io_error;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/device_failure_dos.hpp"
 #include "platform/dos_call_dos.hpp"
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
@@ -34,10 +35,13 @@ std::uint16_t handle_of(NativeFile file) {
 
 // The error of a refused call: from DOS 3 on the extended error tells more than the code
 // the call returned (a sharing or lock violation behind an "access denied" above all). The
-// call takes DS, ES and BP as well.
+// call takes DS, ES and BP as well. A call that went through the device-failure handler is
+// sorted by the kind the handler recorded.
 FileError refusal(std::uint16_t returned) {
+    const DeviceFailure device = recorded_device_failure();
     if (!dos_3_or_later()) {
-        return file_error_from_native(returned);
+        return device.seen ? file_error_from_device_failure(device.kind, 0)
+                           : file_error_from_native(returned);
     }
     std::uint16_t code = 0x5900;
     std::uint16_t version_group = 0; // BX: 0 for this form of the call
@@ -51,7 +55,27 @@ FileError refusal(std::uint16_t returned) {
                  : "+a"(code), "+b"(version_group)
                  :
                  : "cx", "dx", "si", "di", "cc", "memory");
-    return file_error_from_native(code);
+    return device.seen ? file_error_from_device_failure(device.kind, code)
+                       : file_error_from_native(code);
+}
+
+void close_handle(std::uint16_t handle);
+
+// A file call through DOS, refused when DOS refuses it or when it went through the
+// device-failure handler: before DOS 3.1 the handler can only answer "ignore", and DOS then
+// reports success. A handle that such a call gave is closed again.
+bool file_call(DosRegisters& registers, bool gives_handle = false) {
+    forget_device_failure();
+    if (dos_call(registers)) {
+        return true;
+    }
+    if (!recorded_device_failure().seen) {
+        return false;
+    }
+    if (gives_handle) {
+        close_handle(registers.ax);
+    }
+    return true;
 }
 
 FileResult failed(FileError error) {
@@ -95,7 +119,7 @@ FileError seek_to(NativeFile file, std::uint64_t offset) {
                            .bx = handle_of(file),
                            .cx = static_cast<std::uint16_t>(offset >> 16),
                            .dx = static_cast<std::uint16_t>(offset & 0xFFFF)};
-    return dos_call(registers) ? refusal(registers.ax) : FileError::none;
+    return file_call(registers) ? refusal(registers.ax) : FileError::none;
 }
 
 std::uint16_t call_count(std::size_t size) {
@@ -110,7 +134,7 @@ FileError empty_file(NativeFile file) {
     }
     // A write of 0 bytes cuts the file at the position.
     DosRegisters registers{.ax = 0x4000, .bx = handle_of(file)};
-    return dos_call(registers) ? refusal(registers.ax) : FileError::none;
+    return file_call(registers) ? refusal(registers.ax) : FileError::none;
 }
 
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from) {
@@ -124,7 +148,7 @@ FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const 
                            .bx = handle_of(file),
                            .cx = call_count(from.size()),
                            .dx = near_offset(from.data())};
-    if (dos_call(registers)) {
+    if (file_call(registers)) {
         return FileResult{refusal(registers.ax), file, 0, {}};
     }
     return FileResult{FileError::none, file, registers.ax, {}};
@@ -132,7 +156,7 @@ FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const 
 
 FileError close_file(NativeFile file) {
     DosRegisters registers{.ax = 0x3E00, .bx = handle_of(file)};
-    return dos_call(registers) ? refusal(registers.ax) : FileError::none;
+    return file_call(registers) ? refusal(registers.ax) : FileError::none;
 }
 
 // DOS knows no identity of a file: the names of one run are distinct by construction (one
@@ -153,7 +177,7 @@ EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
     DosRegisters area{.ax = 0x1A00, .dx = near_offset(&search_area)};
     dos_call(area);
     DosRegisters registers{.ax = 0x4E00, .cx = SEARCH_ATTRIBUTES, .dx = near_offset(name)};
-    if (dos_call(registers)) {
+    if (file_call(registers)) {
         const FileError error = refusal(registers.ax);
         if (error != FileError::file_missing) {
             look.error = error;
@@ -206,7 +230,7 @@ FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess acce
     }
     DosRegisters registers{.ax = static_cast<std::uint16_t>(0x3D00 | mode),
                            .dx = near_offset(name)};
-    if (dos_call(registers)) {
+    if (file_call(registers, true)) {
         const FileError error = refusal(registers.ax);
         return failed(error == FileError::file_missing ? FileError::changed_meanwhile : error);
     }
@@ -220,7 +244,7 @@ FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLo
     DosRegisters registers{.ax = static_cast<std::uint16_t>(dos_3_or_later() ? 0x5B00 : 0x3C00),
                            .cx = 0,
                            .dx = near_offset(name)};
-    if (dos_call(registers)) {
+    if (file_call(registers, true)) {
         return failed(refusal(registers.ax));
     }
     return opened_file(registers.ax);
@@ -263,7 +287,7 @@ FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::
                            .bx = handle_of(file),
                            .cx = call_count(into.size()),
                            .dx = near_offset(into.data())};
-    if (dos_call(registers)) {
+    if (file_call(registers)) {
         return FileResult{refusal(registers.ax), file, 0, {}};
     }
     return FileResult{FileError::none, file, registers.ax, {}};

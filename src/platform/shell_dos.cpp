@@ -1,5 +1,6 @@
 #include "platform/dos_call_dos.hpp"
 #include "platform/shell.hpp"
+#include "platform/startup_dos.hpp"
 
 #include <cstring>
 
@@ -9,14 +10,11 @@ namespace {
 
 // The environment block's segment in the program's prefix, and the block's greatest size.
 constexpr std::uint16_t PREFIX_ENVIRONMENT = 0x2C;
-constexpr std::uint16_t PREFIX_MEMORY_END = 0x02;
 constexpr std::uint16_t ENVIRONMENT_BLOCK_LIMIT = 0x8000;
 // The copy the run looks at: room for what DOS's own SET leaves by default and more. An entry
 // that finds no room is left out, and the entries after it are still taken.
 constexpr std::size_t ENVIRONMENT_COPY_SIZE = 2048;
 constexpr std::size_t ENVIRONMENT_ENTRY_LIMIT = 64;
-// The program keeps its whole segment: the stack is at the top of it.
-constexpr std::uint16_t SEGMENT_PARAGRAPHS = 0x1000;
 constexpr std::uint16_t OUT_OF_MEMORY = 8;
 
 char environment_copy[ENVIRONMENT_COPY_SIZE];
@@ -81,22 +79,6 @@ ExecParameters parameters;
 // DOS 2 returns from EXEC with every register lost but CS and IP: the stack pointer waits
 // here, in the program's segment, which CS still names.
 std::uint32_t stack_at_exec;
-
-// Leaves DOS the memory past the program's segment, so that the interpreter can be loaded.
-void give_back_spare_memory() {
-    const std::uint16_t segment = program_segment();
-    const std::uint16_t owned =
-        static_cast<std::uint16_t>(prefix_word(PREFIX_MEMORY_END) - segment);
-    std::uint16_t kept = owned < SEGMENT_PARAGRAPHS ? owned : SEGMENT_PARAGRAPHS;
-    std::uint16_t function = 0x4A00;
-    asm volatile("movw %w2, %%es\n\t"
-                 "int $0x21\n\t"
-                 "movw %%ds, %%bx\n\t"
-                 "movw %%bx, %%es"
-                 : "+a"(function), "+b"(kept)
-                 : "r"(segment)
-                 : "cc", "memory");
-}
 
 void fill_tail(std::string_view command_text) {
     std::size_t length = 0;
@@ -166,7 +148,6 @@ InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
     if (command_text.size() > COMMAND_TEXT_LIMIT) {
         return InterpreterStart::cannot_start;
     }
-    give_back_spare_memory();
     fill_tail(command_text);
     blank(first_block);
     blank(second_block);
@@ -174,8 +155,15 @@ InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
     parameters =
         ExecParameters{0,       near_offset(&tail),         segment, near_offset(&first_block),
                        segment, near_offset(&second_block), segment};
+    // The program's block was cut to its segment at start-up; what start-up claimed past it
+    // is the room the interpreter is loaded into.
+    lend_system_to_interpreter();
     std::uint16_t error = 0;
-    if (exec(interpreter.path, error)) {
+    const bool started = exec(interpreter.path, error);
+    if (!take_system_back()) {
+        return InterpreterStart::out_of_memory;
+    }
+    if (started) {
         return InterpreterStart::started;
     }
     return error == OUT_OF_MEMORY ? InterpreterStart::out_of_memory

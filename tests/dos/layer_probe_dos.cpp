@@ -17,6 +17,7 @@
 #include "platform/failure.hpp"
 #include "platform/file_entries.hpp"
 #include "platform/shell.hpp"
+#include "platform/startup.hpp"
 
 #include <cstring>
 
@@ -247,9 +248,13 @@ int check_key_steps() {
     return failures;
 }
 
+// As the run does it: start-up has cut the program's block and claimed the free memory,
+// which the interpreter is lent.
 int run_delete() {
+    prepare_platform();
     fix_interpreter();
     run_shell_command("DEL WISP*.DAT");
+    release_platform();
     write_standard_output("ran\r\n");
     return 0;
 }
