@@ -1,7 +1,9 @@
 // DOS's error codes as the DOS file service sorts them, run on the host: DOSBox cannot make
 // the device-level conditions or a sharing violation, so their sorting is shown here. The
 // failure-code table of the file failures tells what each kind becomes.
+#include "platform/device_failure_dos.hpp"
 #include "platform/file_io.hpp"
+#include "platform/startup_dos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,63 @@ constexpr DosErrorCase CASES[] = {
 TEST(DosFileErrorFromNative, DosCodesBecomeFileErrors) {
     for (const DosErrorCase& c : CASES) {
         EXPECT_EQ(file_error_from_native(c.code), c.error) << c.condition << ": code " << c.code;
+    }
+}
+
+struct DeviceFailureCase {
+    const char* condition;
+    std::uint8_t kind; // as the device-failure handler records it
+    long extended;     // the extended error after the call, 0 on DOS 2
+    FileError error;
+};
+
+constexpr DeviceFailureCase DEVICE_CASES[] = {
+    {"write-protected", 0x00, 19, FileError::write_protected},
+    {"unknown unit", 0x01, 20, FileError::no_such_unit},
+    {"drive not ready", 0x02, 21, FileError::not_ready},
+    {"drive not ready on DOS 2", 0x02, 0, FileError::not_ready},
+    {"drive not ready, the call failed through the handler", 0x02, 83, FileError::not_ready},
+    {"unknown command", 0x03, 22, FileError::io_error},
+    {"data error", 0x04, 23, FileError::io_error},
+    {"bad request length", 0x05, 24, FileError::io_error},
+    {"seek error", 0x06, 25, FileError::io_error},
+    {"unknown medium", 0x07, 26, FileError::unknown_media},
+    {"sector not found", 0x08, 27, FileError::io_error},
+    {"printer out of paper", 0x09, 28, FileError::io_error},
+    {"write fault", 0x0A, 29, FileError::write_fault},
+    {"read fault", 0x0B, 30, FileError::io_error},
+    {"general failure", 0x0C, 31, FileError::io_error},
+    {"invalid disk change", 0x0F, 34, FileError::io_error},
+    {"a kind no DOS names", 0x42, 0, FileError::io_error},
+    // DOS reaches the handler for another program's claim too, as a general failure: the
+    // extended error names the claim, and it comes first.
+    {"sharing violation", 0x0C, 32, FileError::sharing_violation},
+    {"lock violation", 0x0C, 33, FileError::sharing_violation},
+    {"sharing buffer exceeded", 0x0C, 36, FileError::sharing_violation},
+    {"lock violation on a write-protected disk", 0x00, 33, FileError::sharing_violation},
+};
+
+TEST(DosFileErrorFromDeviceFailure, RecordedKindsBecomeFileErrors) {
+    for (const DeviceFailureCase& c : DEVICE_CASES) {
+        EXPECT_EQ(file_error_from_device_failure(c.kind, c.extended), c.error)
+            << c.condition << ": kind " << int{c.kind} << ", extended error " << c.extended;
+    }
+}
+
+// The memory calls of start-up and of the interpreter's return: damaged bookkeeping (7) and
+// lack of memory on the second request (8) are the arena's; any other refusal, e.g. an
+// invalid block (9), is the far heap's.
+TEST(DosMemoryRefusal, ArenaErrorsToldFromTheRest) {
+    constexpr struct {
+        std::uint16_t error;
+        StartupFailure failure;
+    } MEMORY_CASES[] = {
+        {7, StartupFailure::memory_arena},          {8, StartupFailure::memory_arena},
+        {9, StartupFailure::far_heap_corrupt},      {1, StartupFailure::far_heap_corrupt},
+        {0xFFFF, StartupFailure::far_heap_corrupt},
+    };
+    for (const auto& c : MEMORY_CASES) {
+        EXPECT_EQ(memory_refusal(c.error), c.failure) << "error " << c.error;
     }
 }
 
