@@ -35,7 +35,6 @@ bool handler_installed = false;
 std::uint8_t user_break_setting = 0;
 bool break_held_off = false;
 std::uint16_t claimed_segment = 0;
-std::uint16_t claimed_paragraphs = 0;
 bool memory_claimed = false;
 
 // A call that takes ES as a segment (the memory calls): ES is the program's again after it.
@@ -152,7 +151,6 @@ ClaimResult claim_free_memory() {
     DosRegisters ask{.ax = 0x4800, .bx = MORE_THAN_EXISTS};
     if (!dos_call(ask)) { // more than a megabyte given: held as the claim all the same
         claimed_segment = ask.ax;
-        claimed_paragraphs = MORE_THAN_EXISTS;
         memory_claimed = true;
         return {};
     }
@@ -168,7 +166,6 @@ ClaimResult claim_free_memory() {
         return {Claim::second_refused, take.ax};
     }
     claimed_segment = take.ax;
-    claimed_paragraphs = free;
     memory_claimed = true;
     return {};
 }
