@@ -7,17 +7,24 @@
 // run's own handler, "?" another) and the largest free block in paragraphs (AH=48h BX=FFFFh).
 // While lent the break setting is turned over, as an interpreter's BREAK command would.
 // K is what the run's handler recorded and answered when raised for a drive not ready.
+// Then a write to a disk that fails through int 24h (failing_disk_dos.S), as the file
+// service reports it for the kinds write-protected, not ready, write fault and general
+// failure: "disk E E E E", each E a FileError number.
 // "STARTUP 1" sets break checking on first, as a user's BREAK ON would; "STARTUP 0" off.
 // On DOS 2.00 to 2.09 only the start-up's short report is written.
 #include "platform/console.hpp"
 #include "platform/device_failure_dos.hpp"
 #include "platform/dos_call_dos.hpp"
+#include "platform/file_io.hpp"
 #include "platform/startup.hpp"
 #include "platform/startup_dos.hpp"
 
 extern "C" {
 void dos_device_failure_handler();
 extern volatile std::uint8_t dos_device_failure_answer;
+void failing_disk_int21();
+extern std::uint16_t failing_disk_next[2];
+extern volatile std::uint16_t failing_disk_kind;
 }
 
 namespace {
@@ -100,6 +107,43 @@ unsigned raise_device_failure(std::uint16_t kind, std::uint8_t& answer) {
                          : 255;
 }
 
+void set_dos_vector(std::uint16_t offset, std::uint16_t segment) {
+    asm volatile("push %%ds\n\t"
+                 "movw %w[segment], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "pop %%ds"
+                 :
+                 : "a"(0x2521), "d"(offset), [segment] "r"(segment)
+                 : "memory");
+}
+
+// The error of a one-byte write to a file on the failing disk. Nothing else may call DOS
+// while the hook is in: the probe's output waits.
+FileError failing_write(std::uint16_t kind) {
+    const FileResult file = open_or_create_for_writing("DISK.TMP");
+    if (file.error != FileError::none) {
+        return file.error;
+    }
+    std::uint16_t function = 0x3521;
+    asm volatile("int $0x21\n\t"
+                 "movw %%es, %w[segment]\n\t"
+                 "push %%ds\n\t"
+                 "pop %%es"
+                 : "+a"(function), "=b"(failing_disk_next[0]), [segment] "=r"(failing_disk_next[1])
+                 :
+                 : "memory");
+    failing_disk_kind = kind;
+    set_dos_vector(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(failing_disk_int21)),
+                   program_segment());
+    const std::byte one[1]{};
+    const FileResult written = write_file_at(file.file, 0, one);
+    set_dos_vector(failing_disk_next[0], failing_disk_next[1]);
+    close_file(file.file);
+    DosRegisters removal{.ax = 0x4100, .dx = near_offset("DISK.TMP")};
+    dos_call(removal);
+    return written.error;
+}
+
 } // namespace
 
 extern "C" int dos_main() {
@@ -115,6 +159,11 @@ extern "C" int dos_main() {
     seen[1] = look();
     std::uint8_t answer = 0xFF;
     const unsigned device = raise_device_failure(0x0002, answer);
+    FileError disk[4]{};
+    const std::uint16_t kinds[4] = {0x00, 0x02, 0x0A, 0x0C};
+    for (int i = 0; i < 4; ++i) {
+        disk[i] = failing_write(kinds[i]);
+    }
     lend_system_to_interpreter();
     seen[2] = look();
     DosRegisters turned{.ax = 0x3301, .dx = static_cast<std::uint16_t>(seen[2].break_setting ^ 1)};
@@ -144,6 +193,11 @@ extern "C" int dos_main() {
     put_text(" device ");
     put_number(device);
     put_text(answer == dos_device_failure_answer ? " answered" : " unanswered");
+    put_text(" disk");
+    for (const FileError error : disk) {
+        put_text(" ");
+        put_number(static_cast<unsigned>(error));
+    }
     put_text(taken_back ? "" : " memory refused");
     put_text("\r\n");
     *at = '\0';

@@ -2,7 +2,7 @@
 # The DOS start-up's platform part through STARTUP.COM in DOSBox: the version rule, and what
 # start-up takes over (break setting, int 24h vector, free memory) before, during, lent to the
 # interpreter, taken back and after the end. DOSBox cannot raise int 24h itself: the probe
-# calls the run's handler as DOS would.
+# calls the run's handler as DOS would, and hooks a disk that fails writes through it.
 #   startup_test.sh RUNNER STARTUP.COM
 set -euo pipefail
 runner=$1 probe=$2
@@ -31,7 +31,7 @@ for case in "5 0=3" "3 10=3" "3 0=0" "2 10=0"; do
         run --before "VER SET $version" "$probe" "$users"
         read -r -a seen <"$scratch/output" || true
         what="DOS $version, break $users: $(cat "$scratch/output")"
-        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 23 ] || { fail "$what (status $status)"; continue; }
+        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 28 ] || { fail "$what (status $status)"; continue; }
         [ "${seen[1]}" = "$answer" ] || fail "$what: the handler's answer"
         # The user's setting, off for the run, the user's while lent, off again, and at the end
         # the one the interpreter left (turned over while lent).
@@ -44,7 +44,10 @@ for case in "5 0=3" "3 10=3" "3 0=0" "2 10=0"; do
         [ "$lent" -gt 4096 ] && [ "$lent" -gt "$before" ] && [ "$claimed" -lt "$lent" ] &&
             [ "$back" = "$claimed" ] && [ "$after" = "$lent" ] ||
             fail "$what: the memory claimed and given back"
-        [ "${seen[*]:21:2}" = "12 answered"$'\r' ] || fail "$what: a drive not ready"
+        [ "${seen[*]:21:2}" = "12 answered" ] || fail "$what: a drive not ready"
+        # Write-protected, not ready, write fault, general failure: what the file service
+        # reports, whether the handler answered fail or ignore.
+        [ "${seen[*]:24:4}" = "6 12 13 10"$'\r' ] || fail "$what: the failing disk's writes"
         [ -z "$(ls "$scratch/c")" ] || fail "$what: files written"
     done
 done
