@@ -3,12 +3,11 @@
 #include "platform/distinct_files.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_writing.hpp"
+#include "platform/fixed_text.hpp"
 
 #include <array>
 #include <cstddef>
 #include <span>
-#include <string>
-#include <utility>
 
 namespace newgame {
 
@@ -17,13 +16,14 @@ namespace {
 struct Channel {
     ChannelUse use = ChannelUse::closed;
     NativeFile file{};
-    std::string pending_text; // a text file is assembled here and written at closing
+    FixedText<TEXT_FILE_CAPACITY> pending_text; // a text file is assembled here, written at closing
 };
 
 std::array<Channel, CHANNEL_COUNT> channels;
 
+// The channel numbers are the run's own constants, 1 and 2.
 Channel& channel(int number) {
-    return channels.at(static_cast<std::size_t>(number - 1));
+    return channels[static_cast<std::size_t>(number - 1)];
 }
 
 Channel& channel_open_for(int number, ChannelUse use, const std::source_location& where) {
@@ -78,7 +78,15 @@ FileResult open_text_file(const char* name, const std::source_location& where) {
 }
 
 FileError write_pending_text(const Channel& text) {
-    return write_whole_file(text.file, std::as_bytes(std::span(text.pending_text)));
+    const std::span pending(text.pending_text.bytes.data(), text.pending_text.length);
+    return write_whole_file(text.file, std::as_bytes(pending));
+}
+
+// In place: a channel holds a whole text file, far too much to copy on the stack.
+void take_off_channel(Channel& open) {
+    open.use = ChannelUse::closed;
+    open.file = NativeFile{};
+    open.pending_text.length = 0;
 }
 
 } // namespace
@@ -91,7 +99,10 @@ void open_on_channel(int number, ChannelUse use, const char* name,
     const FileResult opened =
         use == ChannelUse::text_file ? open_text_file(name, where) : open_record_file(name, where);
     // On the channel before it is checked, so that the failure stop closes it.
-    channel(number) = Channel{use, opened.file, {}};
+    Channel& opening = channel(number);
+    opening.use = use;
+    opening.file = opened.file;
+    opening.pending_text.length = 0;
     check_opened_file(name, opened.identity, where);
     if (use != ChannelUse::text_file) {
         return;
@@ -106,7 +117,12 @@ NativeFile channel_file(int number, ChannelUse use, const std::source_location& 
 }
 
 void append_channel_text(int number, std::string_view text, const std::source_location& where) {
-    channel_open_for(number, ChannelUse::text_file, where).pending_text += text;
+    Channel& open = channel_open_for(number, ChannelUse::text_file, where);
+    // Refused whole, so that the failure stop writes out the text as it stood before.
+    if (text.size() > TEXT_FILE_CAPACITY - open.pending_text.length) {
+        fail_run(FailureCode::out_of_string_space, where);
+    }
+    append_text(open.pending_text, text);
 }
 
 void close_on_channel(int number, ChannelUse use, const std::source_location& where) {
@@ -114,16 +130,17 @@ void close_on_channel(int number, ChannelUse use, const std::source_location& wh
     if (open.use != use) {
         return;
     }
-    // Taken off the channel first: if writing fails, the failure stop must not write the
+    // Taken off the channel before anything can fail: the failure stop must not write the
     // same text a second time.
-    const Channel closing = std::exchange(open, Channel{});
-    if (use == ChannelUse::text_file) {
-        if (const FileError written = write_pending_text(closing); written != FileError::none) {
-            close_file(closing.file);
-            fail_file_step(use, written, FileStep::write, where);
-        }
+    const NativeFile file = open.file;
+    const FileError written =
+        use == ChannelUse::text_file ? write_pending_text(open) : FileError::none;
+    take_off_channel(open);
+    if (written != FileError::none) {
+        close_file(file);
+        fail_file_step(use, written, FileStep::write, where);
     }
-    if (const FileError closed = close_file(closing.file); closed != FileError::none) {
+    if (const FileError closed = close_file(file); closed != FileError::none) {
         fail_file_step(use, closed, FileStep::close, where);
     }
 }
@@ -142,7 +159,7 @@ void close_every_channel() {
             write_pending_text(open);
         }
         close_file(open.file);
-        open = Channel{};
+        take_off_channel(open);
     }
 }
 

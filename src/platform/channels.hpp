@@ -6,6 +6,7 @@
 #include "platform/file_failure.hpp"
 #include "platform/file_io.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace newgame {
 constexpr int GAME_FILES_CHANNEL = 1;
 constexpr int MAP_CHANNEL = 2;
 constexpr int CHANNEL_COUNT = 2;
+
+// What a text file can hold. The longest is ASCI-MAP: 144 lines of at most 72 characters.
+constexpr std::size_t TEXT_FILE_CAPACITY = 144 * 72;
 
 enum class ChannelUse : std::uint8_t {
     closed,
@@ -37,6 +41,8 @@ void open_on_channel(int number, ChannelUse use, const char* name,
 // no failure code of its own for a channel that is not open.
 NativeFile channel_file(int number, ChannelUse use, const std::source_location& where);
 // Adds the text to what the channel's text file will hold; the channel must be open for text.
+// Text beyond the file's capacity stops the run with "Out of string space", before anything
+// of the file is written.
 void append_channel_text(int number, std::string_view text, const std::source_location& where);
 // Closes the channel open for the use, after writing out what a text file holds; nothing when
 // it is not open for the use. A failure stops the run.

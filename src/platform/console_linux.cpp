@@ -112,7 +112,7 @@ void take_ending_signals() {
     sigset_t let_through;
     sigemptyset(&let_through);
     for_each_ending_signal([&](int signal_number) {
-        struct sigaction& previous = previous_action.at(static_cast<std::size_t>(signal_number));
+        struct sigaction& previous = previous_action[static_cast<std::size_t>(signal_number)];
         // A signal the operator had ignored (nohup, for one) stays ignored.
         sigaction(signal_number, nullptr, &previous);
         if (previous.sa_handler != SIG_IGN ||
@@ -131,7 +131,7 @@ void take_ending_signals() {
 void give_ending_signals_back() {
     sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr);
     for_each_ending_signal([](int signal_number) {
-        sigaction(signal_number, &previous_action.at(static_cast<std::size_t>(signal_number)),
+        sigaction(signal_number, &previous_action[static_cast<std::size_t>(signal_number)],
                   nullptr);
     });
 }

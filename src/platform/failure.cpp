@@ -4,8 +4,6 @@
 #include "platform/console.hpp"
 #include "platform/startup.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace newgame {
@@ -13,36 +11,30 @@ namespace newgame {
 namespace {
 
 constexpr std::string_view MODULE_NAME_FIELD = "TORVALE "; // exactly 8 characters
-// The longest report: CR LF, a message of at most 22 characters, the fixed words, the
-// location and CR LF, with room to spare.
-constexpr std::size_t REPORT_ROOM = 96;
-
-struct ReportText {
-    std::array<char, REPORT_ROOM> bytes{};
-    std::size_t length = 0;
-};
-
-void append(ReportText& text, std::string_view piece) {
-    const std::size_t kept = std::min(piece.size(), text.bytes.size() - text.length);
-    std::copy_n(piece.data(), kept, text.bytes.data() + text.length);
-    text.length += kept;
+template <std::size_t CAPACITY>
+void append(FixedText<CAPACITY>& text, std::string_view piece) {
+    append_text(text, piece);
 }
 
-void append_hex_word(ReportText& text, std::uint16_t word) {
+template <std::size_t CAPACITY>
+void append_hex_word(FixedText<CAPACITY>& text, std::uint16_t word) {
     constexpr std::string_view DIGITS = "0123456789ABCDEF";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        append(text, DIGITS.substr((static_cast<unsigned>(word) >> shift) & 0xFU, 1));
+        append_char(text, DIGITS[(static_cast<unsigned>(word) >> shift) & 0xFU]);
     }
 }
 
-void append_location(ReportText& text, FailureLocation location) {
+template <std::size_t CAPACITY>
+void append_location(FixedText<CAPACITY>& text, FailureLocation location) {
     append_hex_word(text, location.segment);
     append(text, ":");
     append_hex_word(text, location.offset);
 }
 
-ReportText report_text(FailureCode code, FailureLocation location) {
-    ReportText report;
+} // namespace
+
+ReportLine failure_report(FailureCode code, FailureLocation location) {
+    ReportLine report;
     append(report, "\r\n");
     append(report, failure_message(code));
     append(report, " in ");
@@ -53,8 +45,6 @@ ReportText report_text(FailureCode code, FailureLocation location) {
     append(report, "\r\n");
     return report;
 }
-
-} // namespace
 
 std::string_view failure_message(FailureCode code) {
     switch (code) {
@@ -112,21 +102,16 @@ FailureLocation failure_location_of(const std::source_location& where) {
                            static_cast<std::uint16_t>(where.line() & 0xFFFFU)};
 }
 
-std::string failure_location_text(FailureLocation location) {
-    ReportText text;
+LocationText failure_location_text(FailureLocation location) {
+    LocationText text;
     append_location(text, location);
-    return {text.bytes.data(), text.length};
-}
-
-std::string failure_report(FailureCode code, FailureLocation location) {
-    const ReportText report = report_text(code, location);
-    return {report.bytes.data(), report.length};
+    return text;
 }
 
 void fail_run(FailureCode code, const std::source_location& where) {
     // Built without taking memory: the report must get out when memory is what ran out.
-    const ReportText report = report_text(code, failure_location_of(where));
-    write_standard_output({report.bytes.data(), report.length});
+    const ReportLine report = failure_report(code, failure_location_of(where));
+    write_standard_output(report.view());
     close_every_channel();
     // The runs' turn is this system's own addition to the failure stop: it is given up as soon
     // as the files are whole, so that a failed run waiting for its key holds up no other run.

@@ -1,9 +1,11 @@
 // The failure stop: the one place where a failing operation ends the run.
 #pragma once
 
+#include "platform/fixed_text.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
-#include <string>
 #include <string_view>
 
 namespace newgame {
@@ -33,14 +35,24 @@ struct FailureLocation {
     std::uint16_t offset = 0;
 };
 
+// The longest message, "Path/File access error", has 22 characters.
+constexpr std::size_t LONGEST_FAILURE_MESSAGE = 22;
+// "XXXX:XXXX".
+constexpr std::size_t LOCATION_TEXT_LENGTH = 9;
+// CR LF, the message, " in module TORVALE  at address ", the location, CR LF.
+constexpr std::size_t LONGEST_REPORT_LINE =
+    2 + LONGEST_FAILURE_MESSAGE + 31 + LOCATION_TEXT_LENGTH + 2;
+using LocationText = FixedText<LOCATION_TEXT_LENGTH>;
+using ReportLine = FixedText<LONGEST_REPORT_LINE>;
+
 std::string_view failure_message(FailureCode code);
 // A 16-bit number for a source file, from its base name alone.
 std::uint16_t source_file_number(std::string_view path);
 FailureLocation failure_location_of(const std::source_location& where);
 // "XXXX:XXXX" in capital hexadecimal, leading zeros kept.
-std::string failure_location_text(FailureLocation location);
+LocationText failure_location_text(FailureLocation location);
 // The whole report line with its leading and trailing CR LF.
-std::string failure_report(FailureCode code, FailureLocation location);
+ReportLine failure_report(FailureCode code, FailureLocation location);
 
 // Writes the report, closes every open channel with what it holds, waits for a key at
 // the console and ends the program with the failure code as its exit status.

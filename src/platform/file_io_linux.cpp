@@ -38,10 +38,20 @@ void close_quietly(int fd) {
     }
 }
 
+// The user the run acts as, asked once: the run never changes it. Kept at file level, so that
+// no guarded local static needs the C++ runtime.
+struct RunUser {
+    bool known = false;
+    uid_t id = 0;
+};
+RunUser run_user;
+
 // Root, or the user the run acts as: their entries are the operator's own.
 bool trusted_owner(uid_t owner) {
-    static const uid_t run_user = ::geteuid();
-    return owner == 0 || owner == run_user;
+    if (!run_user.known) {
+        run_user = RunUser{true, ::geteuid()};
+    }
+    return owner == 0 || owner == run_user.id;
 }
 
 EntryKind kind_of(mode_t mode) {

@@ -3,19 +3,11 @@
 #include "platform/failure.hpp"
 #include "platform/shell.hpp"
 
-#include <new>
-
 namespace newgame {
 
 namespace {
 
 ConsoleFlags found_console_flags;
-
-// No room left for a text value. The run stops here rather than by an exception: with memory
-// that tight even the exception may not be made, and the report needs none.
-void stop_for_lack_of_string_space() {
-    fail_run(FailureCode::out_of_string_space, std::source_location::current());
-}
 
 } // namespace
 
@@ -32,7 +24,6 @@ void start_up() {
         fail_run(FailureCode::permission_denied, std::source_location::current());
     }
     hold_off_signals();
-    std::set_new_handler(stop_for_lack_of_string_space);
 }
 
 const ConsoleFlags& console_flags() {

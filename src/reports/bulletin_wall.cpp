@@ -3,8 +3,8 @@
 #include "platform/channels.hpp"
 #include "reports/text_output.hpp"
 
+#include <array>
 #include <cstddef>
-#include <cstdio>
 
 namespace newgame {
 
@@ -14,26 +14,46 @@ namespace {
 // length in any year.
 constexpr int TWO_DIGITS = 100;
 constexpr int FOUR_DIGITS = 10'000;
-// "MM-DD-YYYY" is ten characters; the room to spare is for what the format could make of a
-// negative number.
-constexpr std::size_t DATE_TEXT_ROOM = 16;
+
+// The field in decimal, filled with leading zeros to the width, a minus sign counted in it.
+void append_field(DateText& text, int value, int width) {
+    const bool negative = value < 0;
+    unsigned magnitude =
+        negative ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    std::array<char, 10> digits{};
+    int count = 0;
+    do {
+        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + magnitude % 10U);
+        magnitude /= 10U;
+    } while (magnitude != 0);
+    if (negative) {
+        append_char(text, '-');
+        --width;
+    }
+    for (int filled = count; filled < width; ++filled) {
+        append_char(text, '0');
+    }
+    while (count > 0) {
+        append_char(text, digits[static_cast<std::size_t>(--count)]);
+    }
+}
 
 } // namespace
 
-std::string date_text(const CalendarDate& date) {
-    char text[DATE_TEXT_ROOM];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % TWO_DIGITS,
-                  date.day % TWO_DIGITS, date.year % FOUR_DIGITS);
+DateText date_text(const CalendarDate& date) {
+    DateText text;
+    append_field(text, date.month % TWO_DIGITS, 2);
+    append_char(text, '-');
+    append_field(text, date.day % TWO_DIGITS, 2);
+    append_char(text, '-');
+    append_field(text, date.year % FOUR_DIGITS, 4);
     return text;
-}
-
-std::string today_date_text() {
-    return date_text(local_date());
 }
 
 void write_bulletin_wall() {
     open_text_output(GAME_FILES_CHANNEL, BULLETIN_WALL_FILE_NAME);
-    put_text(GAME_FILES_CHANNEL, "New Game Started On " + today_date_text());
+    put_text(GAME_FILES_CHANNEL, "New Game Started On ");
+    put_text(GAME_FILES_CHANNEL, date_text(local_date()).view());
     put_text(GAME_FILES_CHANNEL, LINE_END);
     close_text_output(GAME_FILES_CHANNEL);
 }

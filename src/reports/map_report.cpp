@@ -5,7 +5,6 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <string_view>
 
 namespace newgame {
@@ -36,78 +35,71 @@ constexpr std::array<CodeLabel, 2> TRAP_LABELS = {{
 
 // Each code is tested by itself; a code outside the table gives nothing.
 template <std::size_t N>
-void put_label(std::string& line, const RoomRecord& room, RecordField field,
+void put_label(MapLine& line, const RoomRecord& room, RecordField field,
                const std::array<CodeLabel, N>& labels) {
     for (const CodeLabel& entry : labels) {
         if (field_equals(room, field, entry.code)) {
-            line += entry.label;
+            append_text(line, entry.label);
         }
     }
 }
 
-// Room lines are far shorter: one buffer of this size serves the whole map.
-constexpr std::size_t MAP_LINE_CAPACITY = 128;
+// The whole map is assembled on the channel before it is written.
+static_assert(ROOM_COUNT * LONGEST_MAP_LINE <= TEXT_FILE_CAPACITY);
 
-void append_number_print_text(std::string& text, long number) {
-    text += number < 0 ? '-' : ' ';
+template <std::size_t CAPACITY>
+void append_number_print_text(FixedText<CAPACITY>& text, long number) {
+    append_char(text, number < 0 ? '-' : ' ');
     // The magnitude as unsigned, so that the most negative number has one too.
     const unsigned long magnitude =
         number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
     std::array<char, std::numeric_limits<unsigned long>::digits10 + 1> digits{};
     const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    text.append(digits.data(), converted.ptr);
-    text += ' ';
+    append_text(text, std::string_view(digits.data(), converted.ptr));
+    append_char(text, ' ');
 }
 
 } // namespace
 
-std::string number_print_text(long number) {
-    std::string text;
+NumberPrintText number_print_text(long number) {
+    NumberPrintText text;
     append_number_print_text(text, number);
     return text;
 }
 
-void append_map_line(std::string& line, int room_number, const RoomRecord& room) {
-    line += "ROOM";
+MapLine map_line(int room_number, const RoomRecord& room) {
+    MapLine line;
+    append_text(line, "ROOM");
     append_number_print_text(line, room_number);
     put_label(line, room, CONTAINER, CONTAINER_LABELS);
     if (field_equals(room, LOCK, UNLOCKED)) {
-        line += " UNLOCKED, ";
+        append_text(line, " UNLOCKED, ");
     } else {
-        line += ' ';
-        line += field_text(room, LOCK);
-        line += " LOCKED, ";
+        append_char(line, ' ');
+        append_text(line, field_text(room, LOCK));
+        append_text(line, " LOCKED, ");
     }
     put_label(line, room, TRAP, TRAP_LABELS);
     if (field_equals(room, ENCLOSED, EMPTY_SLOT)) {
-        line += " NOTHING ENCLOSED ";
+        append_text(line, " NOTHING ENCLOSED ");
     } else {
-        line += field_text(room, ENCLOSED);
-        line += " ENCLOSED ";
+        append_text(line, field_text(room, ENCLOSED));
+        append_text(line, " ENCLOSED ");
     }
     for (const RecordField& slot : FLOOR_ITEMS) {
-        line += field_text(room, slot);
-        line += ' ';
+        append_text(line, field_text(room, slot));
+        append_char(line, ' ');
     }
-    line += LINE_END;
-}
-
-std::string map_line(int room_number, const RoomRecord& room) {
-    std::string line;
-    append_map_line(line, room_number, room);
+    append_text(line, LINE_END);
     return line;
 }
 
 void write_map_report() {
     open_text_output(MAP_CHANNEL, MAP_FILE_NAME);
     open_location_file();
-    std::string line;
-    line.reserve(MAP_LINE_CAPACITY);
     for (int number = 1; number <= ROOM_COUNT; ++number) {
         const RoomRecord room = read_room(number);
-        line.clear();
-        append_map_line(line, number, room);
-        put_text(MAP_CHANNEL, line);
+        put_text(MAP_CHANNEL, map_line(number, room).view());
     }
     close_text_output(MAP_CHANNEL);
     close_location_file();

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(record.bytes.data(), data, std::min(size, record.bytes.size()));
     // A byte after the record picks the room, 1 to 144.
     const int room = size > record.bytes.size() ? data[record.bytes.size()] % 144 + 1 : 1;
-    const std::string line = newgame::map_line(room, record);
+    const std::string line(newgame::map_line(room, record).view());
     if (line != expected_line(room, record.bytes.data())) {
         std::abort();
     }

@@ -5,14 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace newgame {
 namespace {
 
 TEST(FailureReport, ExactBytesOfTheReportLine) {
-    EXPECT_EQ(failure_report(FailureCode::path_file_access_error, {0x1A2B, 0x00F3}),
+    EXPECT_EQ(failure_report(FailureCode::path_file_access_error, {0x1A2B, 0x00F3}).view(),
               "\r\nPath/File access error in module TORVALE  at address 1A2B:00F3\r\n");
-    EXPECT_EQ(failure_report(FailureCode::disk_full, {0, 0}),
+    EXPECT_EQ(failure_report(FailureCode::disk_full, {0, 0}).view(),
               "\r\nDisk full in module TORVALE  at address 0000:0000\r\n");
+}
+
+// The report is made in a buffer of fixed size: the longest message must still fit whole.
+TEST(FailureReport, EveryReportFitsWhole) {
+    for (const testing::DocumentedFailure& documented : testing::DOCUMENTED_FAILURES) {
+        const std::string line(failure_report(documented.code, {0xFFFF, 0xFFFF}).view());
+        EXPECT_EQ(line, "\r\n" + std::string(documented.message) +
+                            " in module TORVALE  at address FFFF:FFFF\r\n");
+    }
 }
 
 TEST(FailureReport, MessagesAndNumbersOfEveryCode) {
@@ -27,7 +38,7 @@ TEST(FailureLocation, SourceLineAndFileNumberIndependentOfTheDirectory) {
     const auto here = std::source_location::current();
     const FailureLocation location = failure_location_of(here);
     EXPECT_EQ(location.offset, here.line());
-    EXPECT_EQ(failure_location_text({0xABC, 0x5}), "0ABC:0005");
+    EXPECT_EQ(failure_location_text({0xABC, 0x5}).view(), "0ABC:0005");
     // Only the base name counts, so every build machine and platform shows the same value.
     EXPECT_EQ(source_file_number("/home/a/src/world/location_file.cpp"),
               source_file_number("C:\\build\\src\\world\\location_file.cpp"));

@@ -26,13 +26,13 @@ RoomRecord room_of(const std::string& container, const std::string& lock, const 
 }
 
 TEST(NumberPrintText, SignPositionDigitsAndATrailingBlank) {
-    EXPECT_EQ(number_print_text(1), " 1 ");
-    EXPECT_EQ(number_print_text(10), " 10 ");
-    EXPECT_EQ(number_print_text(144), " 144 ");
-    EXPECT_EQ(number_print_text(0), " 0 ");
-    EXPECT_EQ(number_print_text(-5), "-5 ");
+    EXPECT_EQ(number_print_text(1).view(), " 1 ");
+    EXPECT_EQ(number_print_text(10).view(), " 10 ");
+    EXPECT_EQ(number_print_text(144).view(), " 144 ");
+    EXPECT_EQ(number_print_text(0).view(), " 0 ");
+    EXPECT_EQ(number_print_text(-5).view(), "-5 ");
     // The most negative number has no positive counterpart; long is 32 bits on Windows.
-    EXPECT_EQ(number_print_text(std::numeric_limits<long>::min()),
+    EXPECT_EQ(number_print_text(std::numeric_limits<long>::min()).view(),
               std::to_string(std::numeric_limits<long>::min()) + " ");
 }
 
@@ -57,7 +57,7 @@ TEST(MapLine, PiecesChosenByEachFieldAlone) {
          "ROOM 8 TRUNK - B LOCKED,  TRAPPED, 56 ENCLOSED 56 56 56 56 \r\n"},
     };
     for (const MapCase& c : cases) {
-        EXPECT_EQ(map_line(c.room, c.record), c.line);
+        EXPECT_EQ(map_line(c.room, c.record).view(), c.line);
     }
     // The two sample rooms of the operator's guide: 63 characters before CR LF.
     EXPECT_EQ(cases[0].line.size(), 63U + 2U);
@@ -70,25 +70,37 @@ TEST(MapLine, EveryContainerLabel) {
         {"5", "DRESSER -"}, {"6", "SHELVES -"}, {"7", "TABLE -"},    {"8", "TRUNK -"},
     };
     for (const auto& [code, label] : labels) {
-        const std::string line = map_line(2, room_of(code, "0", "0", "00", "00000000"));
+        const std::string line(map_line(2, room_of(code, "0", "0", "00", "00000000")).view());
         EXPECT_EQ(line, std::string("ROOM 2 ") + label +
                             " UNLOCKED,  SAFE,  NOTHING ENCLOSED 00 00 00 00 \r\n");
     }
 }
 
+// Lines are made in buffers of fixed size, and the map in one of 144 of the longest lines.
+TEST(MapLine, LongestLinesFitWhole) {
+    const RoomRecord longest = room_of("3", "R", "1", "00", "01020304");
+    EXPECT_EQ(map_line(ROOM_COUNT, longest).view(),
+              "ROOM 144 CUPBOARD - R LOCKED,  TRAPPED,  NOTHING ENCLOSED 01 02 03 04 \r\n");
+    EXPECT_EQ(map_line(ROOM_COUNT, longest).view().size(), LONGEST_MAP_LINE);
+    EXPECT_EQ(map_line(std::numeric_limits<int>::min(), longest).view(),
+              "ROOM" + std::to_string(std::numeric_limits<int>::min()) +
+                  " CUPBOARD - R LOCKED,  TRAPPED,  NOTHING ENCLOSED 01 02 03 04 \r\n");
+}
+
 TEST(MapLine, ZeroRecordFromPastTheEndOfTheFile) {
     const RoomRecord zero;
-    const std::string line = map_line(3, zero);
+    const std::string line(map_line(3, zero).view());
     EXPECT_EQ(line, std::string("ROOM 3  ") + '\0' + " LOCKED, " + std::string(2, '\0') +
                         " ENCLOSED " + std::string(1, '\0') + '\0' + " " + '\0' + '\0' + " " +
                         '\0' + '\0' + " " + '\0' + '\0' + " \r\n");
 }
 
 TEST(DateText, MonthDayYear) {
-    EXPECT_EQ(date_text({2026, 3, 5}), "03-05-2026");
-    EXPECT_EQ(date_text({1999, 12, 31}), "12-31-1999");
-    EXPECT_EQ(date_text({2000, 1, 1}), "01-01-2000");
-    EXPECT_EQ(date_text({812, 7, 9}), "07-09-0812");
+    EXPECT_EQ(date_text({2026, 3, 5}).view(), "03-05-2026");
+    EXPECT_EQ(date_text({1999, 12, 31}).view(), "12-31-1999");
+    EXPECT_EQ(date_text({2000, 1, 1}).view(), "01-01-2000");
+    EXPECT_EQ(date_text({812, 7, 9}).view(), "07-09-0812");
+    EXPECT_EQ(date_text({12345, 10, 31}).view(), "10-31-2345");
 }
 
 } // namespace
