@@ -611,7 +611,9 @@ ProgramRun run_with_address_space(const fs::path& dir, int kib) {
                             "sh"}});
 }
 
-TEST(Limits, AddressSpaceLimitEndsInAReportNeverInAnAbort) {
+// The run takes no memory of its own: a limit is met by the loader, before newgame's own code
+// runs, or not at all; a memory failure of the interpreter's start still ends in a report.
+TEST(Limits, AddressSpaceLimitEndsInAWholeGameOrTheLoadersRefusalNeverInAnAbort) {
     constexpr int GENEROUS = 1 << 20; // KiB: far more than a run needs
     {
         ScratchDirectory dir;
@@ -632,27 +634,30 @@ TEST(Limits, AddressSpaceLimitEndsInAReportNeverInAnAbort) {
     }
     // Below it, every limit is met either before newgame's own code runs (the loader gives
     // up) or by the failure stop.
-    int reports = 0;
+    int refused_by_the_loader = 0;
     for (int kib = enough - 1024; kib < enough; kib += 8) {
         ScratchDirectory dir;
         const ProgramRun run = run_with_address_space(dir.path(), kib);
         const std::string at = "ulimit -v " + std::to_string(kib);
         EXPECT_EQ(run.errors.find("terminate called"), std::string::npos) << at << run.errors;
         EXPECT_EQ(run.end_signal, 0) << at << run.errors;
-        if (run.exit_status == 7 || run.exit_status == 14) {
-            ++reports;
+        if (run.exit_status == 0) {
+            EXPECT_EQ(directory_listing(dir.path()), LISTED_RUN_FILES) << at;
+        } else if (run.exit_status == 7 || run.exit_status == 14) {
             const std::string report =
                 std::string("\r\n") +
                 (run.exit_status == 7 ? "Out of memory" : "Out of string space") +
                 " in module TORVALE  at address ";
             EXPECT_NE(run.output.find(report), std::string::npos) << at << run.output;
             EXPECT_TRUE(run.output.ends_with("\r\n")) << at << run.output;
-        } else if (run.exit_status != 0) {
+        } else {
+            ++refused_by_the_loader;
             EXPECT_EQ(run.exit_status, 127) << at << run.output << run.errors;
             EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{}) << at;
         }
     }
-    EXPECT_GT(reports, 0);
+    // The limits tried reach below what the loader needs.
+    EXPECT_GT(refused_by_the_loader, 0);
 }
 
 TEST(CommandInterpreter, DirectoryThatTookAListedNameIsNeverRemoved) {

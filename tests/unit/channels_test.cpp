@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace newgame {
 namespace {
@@ -46,6 +49,27 @@ TEST(ChannelDeathTest, UseOfAChannelNotOpenForItStopsTheRun) {
     }
     // The refused opening came before the file was created.
     EXPECT_FALSE(std::filesystem::exists("NEVER.TXT"));
+}
+
+// A text file is held in a buffer of fixed size. Text that does not fit is refused whole, and the
+// failure stop writes out the file as it stood before.
+TEST(ChannelDeathTest, TextBeyondTheFilesCapacityIsOutOfStringSpace) {
+    const std::string line(72, 'M');
+    EXPECT_EXIT(
+        {
+            open_text_output(MAP_CHANNEL, "FULL.TXT");
+            for (std::size_t put = 1; put < TEXT_FILE_CAPACITY / line.size(); ++put) {
+                put_text(MAP_CHANNEL, line);
+            }
+            put_text(MAP_CHANNEL, line.substr(1)); // one byte short of full
+            put_text(MAP_CHANNEL, "12");
+        },
+        ::testing::ExitedWithCode(static_cast<int>(FailureCode::out_of_string_space)), "");
+    std::ifstream written("FULL.TXT", std::ios::binary);
+    const std::string held{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_EQ(held.size(), TEXT_FILE_CAPACITY - 1);
+    EXPECT_EQ(held.substr(0, line.size()), line);
+    std::filesystem::remove("FULL.TXT");
 }
 
 } // namespace
