@@ -122,7 +122,7 @@ void fail_run(FailureCode code, const std::source_location& where) {
     }
     release_platform();
     // A failed run ends with its failure code, so that a script can tell it from a good run.
-    std::_Exit(static_cast<int>(code));
+    end_program(static_cast<int>(code));
 }
 
 void end_run() {
@@ -132,7 +132,7 @@ void end_run() {
     // Ends at once, as the failure stop does: the files are closed and start-up's settings
     // given back above, and console output is never buffered, so nothing is left to flush;
     // no exit handler or static destructor is to run once the files are whole.
-    std::_Exit(EXIT_SUCCESS);
+    end_program(EXIT_SUCCESS);
 }
 
 } // namespace newgame

@@ -36,6 +36,9 @@ void release_runs_turn();
 // Platform part: gives back the rest of what start-up took over, as far as it got: the break
 // setting and the handlers. The last step before the program ends, after the key wait.
 void release_platform();
+// Platform part: ends the program at once with the status. No exit handler or static destructor
+// runs: the files are closed and start-up's settings given back before it.
+[[noreturn]] void end_program(int status);
 // The console flags found out at start-up.
 const ConsoleFlags& console_flags();
 

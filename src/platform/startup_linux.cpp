@@ -104,4 +104,8 @@ void release_platform() {
     sigprocmask(SIG_SETMASK, &signals_at_start.operator_mask, nullptr);
 }
 
+void end_program(int status) {
+    ::_exit(status);
+}
+
 } // namespace newgame

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 
 namespace newgame {
@@ -214,6 +215,10 @@ void release_runs_turn() {
 // program ends.
 void release_platform() {
     SetConsoleCtrlHandler(hold_off_ending, FALSE);
+}
+
+void end_program(int status) {
+    std::_Exit(status);
 }
 
 } // namespace newgame
