@@ -65,8 +65,11 @@ TEST(ChannelDeathTest, TextBeyondTheFilesCapacityIsOutOfStringSpace) {
             put_text(MAP_CHANNEL, "12");
         },
         ::testing::ExitedWithCode(static_cast<int>(FailureCode::out_of_string_space)), "");
-    std::ifstream written("FULL.TXT", std::ios::binary);
-    const std::string held{std::istreambuf_iterator<char>(written), {}};
+    std::string held;
+    {
+        std::ifstream written("FULL.TXT", std::ios::binary);
+        held.assign(std::istreambuf_iterator<char>(written), {});
+    } // closed before the removal, which Windows refuses for an open file
     EXPECT_EQ(held.size(), TEXT_FILE_CAPACITY - 1);
     EXPECT_EQ(held.substr(0, line.size()), line);
     std::filesystem::remove("FULL.TXT");
