@@ -16,10 +16,17 @@ namespace {
 struct Channel {
     ChannelUse use = ChannelUse::closed;
     NativeFile file{};
-    FixedText<TEXT_FILE_CAPACITY> pending_text; // a text file is assembled here, written at closing
 };
 
 std::array<Channel, CHANNEL_COUNT> channels;
+// A text file is assembled here, written at closing. Kept apart from the channels, whose
+// closed state is no zero, so that the buffers stay all zero and take no room in the program.
+using PendingText = FixedText<TEXT_FILE_CAPACITY>;
+std::array<PendingText, CHANNEL_COUNT> pending_texts;
+
+PendingText& pending_text_of(const Channel& open) {
+    return pending_texts[static_cast<std::size_t>(&open - channels.data())];
+}
 
 // The channel numbers are the run's own constants, 1 and 2.
 Channel& channel(int number) {
@@ -78,7 +85,8 @@ FileResult open_text_file(const char* name, const std::source_location& where) {
 }
 
 FileError write_pending_text(const Channel& text) {
-    const std::span pending(text.pending_text.bytes.data(), text.pending_text.length);
+    const PendingText& held = pending_text_of(text);
+    const std::span pending(held.bytes.data(), held.length);
     return write_whole_file(text.file, std::as_bytes(pending));
 }
 
@@ -86,7 +94,7 @@ FileError write_pending_text(const Channel& text) {
 void take_off_channel(Channel& open) {
     open.use = ChannelUse::closed;
     open.file = NativeFile{};
-    open.pending_text.length = 0;
+    pending_text_of(open).length = 0;
 }
 
 } // namespace
@@ -102,7 +110,7 @@ void open_on_channel(int number, ChannelUse use, const char* name,
     Channel& opening = channel(number);
     opening.use = use;
     opening.file = opened.file;
-    opening.pending_text.length = 0;
+    pending_text_of(opening).length = 0;
     check_opened_file(name, opened.identity, where);
     if (use != ChannelUse::text_file) {
         return;
@@ -119,10 +127,11 @@ NativeFile channel_file(int number, ChannelUse use, const std::source_location& 
 void append_channel_text(int number, std::string_view text, const std::source_location& where) {
     Channel& open = channel_open_for(number, ChannelUse::text_file, where);
     // Refused whole, so that the failure stop writes out the text as it stood before.
-    if (text.size() > TEXT_FILE_CAPACITY - open.pending_text.length) {
+    PendingText& held = pending_text_of(open);
+    if (text.size() > TEXT_FILE_CAPACITY - held.length) {
         fail_run(FailureCode::out_of_string_space, where);
     }
-    append_text(open.pending_text, text);
+    append_text(held, text);
 }
 
 void close_on_channel(int number, ChannelUse use, const std::source_location& where) {
