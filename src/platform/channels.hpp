@@ -20,7 +20,7 @@ constexpr int MAP_CHANNEL = 2;
 constexpr int CHANNEL_COUNT = 2;
 
 // What a text file can hold. The longest is ASCI-MAP: 144 lines of at most 72 characters.
-constexpr std::size_t TEXT_FILE_CAPACITY = 144 * 72;
+constexpr std::size_t TEXT_FILE_CAPACITY = std::size_t{144} * 72;
 
 enum class ChannelUse : std::uint8_t {
     closed,
