@@ -178,13 +178,14 @@ void give_back_claimed_memory() {
     }
 }
 
-[[noreturn]] void end_program(std::uint8_t status) {
-    DosRegisters registers{.ax = static_cast<std::uint16_t>(0x4C00 | status)};
+} // namespace
+
+// DOS's own end, with the status as errorlevel (its low byte, as DOS keeps it).
+void end_program(int status) {
+    DosRegisters registers{.ax = static_cast<std::uint16_t>(0x4C00 | (status & 0xFF))};
     dos_call(registers);
     __builtin_unreachable();
 }
-
-} // namespace
 
 void forget_device_failure() {
     dos_device_failure_seen = 0;
