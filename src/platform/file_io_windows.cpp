@@ -1,6 +1,7 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_look_windows.hpp"
+#include "platform/last_error_windows.hpp"
 
 #include "platform/wide_text_windows.hpp"
 
@@ -24,10 +25,6 @@ HANDLE handle_of(NativeFile file) {
 
 // Flags that open a directory, or a link itself rather than what it leads to.
 constexpr DWORD AS_IT_STANDS = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-
-DWORD last_error() {
-    return GetLastError();
-}
 
 FileError error_now() {
     return file_error_from_native(static_cast<long>(last_error()));
@@ -285,7 +282,7 @@ FileError empty_file(NativeFile file) {
     LARGE_INTEGER start{};
     if (SetFilePointerEx(handle_of(file), start, nullptr, FILE_BEGIN) == 0 ||
         SetEndOfFile(handle_of(file)) == 0) {
-        return file_error_from_native(static_cast<long>(GetLastError()));
+        return error_now();
     }
     return FileError::none;
 }
@@ -294,14 +291,14 @@ FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const 
     OVERLAPPED position = at_offset(offset);
     DWORD put = 0;
     if (WriteFile(handle_of(file), from.data(), chunk_size(from.size()), &put, &position) == 0) {
-        return FileResult{file_error_from_native(static_cast<long>(GetLastError())), file, put};
+        return FileResult{error_now(), file, put};
     }
     return FileResult{FileError::none, file, put};
 }
 
 FileError close_file(NativeFile file) {
     if (CloseHandle(handle_of(file)) == 0) {
-        return file_error_from_native(static_cast<long>(GetLastError()));
+        return error_now();
     }
     return FileError::none;
 }
@@ -451,7 +448,7 @@ FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::
     OVERLAPPED position = at_offset(offset);
     DWORD got = 0;
     if (ReadFile(handle_of(file), into.data(), chunk_size(into.size()), &got, &position) == 0) {
-        const DWORD error = GetLastError();
+        const DWORD error = last_error();
         if (error == ERROR_HANDLE_EOF) {
             return FileResult{FileError::none, file, 0, {}}; // the file ends before the offset
         }

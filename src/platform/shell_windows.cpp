@@ -1,5 +1,6 @@
 #include "platform/shell_windows.hpp"
 #include "platform/file_io.hpp"
+#include "platform/last_error_windows.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup_windows.hpp"
 #include "platform/wide_text_windows.hpp"
@@ -135,7 +136,7 @@ InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
     SetErrorMode(operator_error_mode());
     const BOOL started = CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr,
                                         TRUE, flags, nullptr, nullptr, &startup, &process);
-    const DWORD error = GetLastError();
+    const DWORD error = last_error();
     SetErrorMode(run_error_mode());
     if (started == 0) {
         // Lack of memory, of system resources or of commitment is sorted as for the files.

@@ -1,4 +1,5 @@
 #include "platform/startup_windows.hpp"
+#include "platform/last_error_windows.hpp"
 #include "platform/startup.hpp"
 
 #include <windows.h>
@@ -22,7 +23,7 @@ bool handle_missing(HANDLE handle) {
         return true;
     }
     SetLastError(NO_ERROR);
-    return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+    return GetFileType(handle) == FILE_TYPE_UNKNOWN && last_error() != NO_ERROR;
 }
 
 // A standard handle that is missing (no console, or closed by the program that started this
@@ -83,7 +84,7 @@ TurnObject make_turn_object(const wchar_t* name, SECURITY_ATTRIBUTES* security) 
     if (directory_lock != nullptr) {
         return TurnObject::made;
     }
-    const DWORD error = GetLastError();
+    const DWORD error = last_error();
     if (error == ERROR_INVALID_HANDLE) {
         return TurnObject::taken_by_another;
     }
@@ -96,8 +97,8 @@ TurnObject make_turn_object(const wchar_t* name, SECURITY_ATTRIBUTES* security) 
         CloseHandle(existing);
         return TurnObject::taken_by_another;
     }
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? TurnObject::refused_here
-                                                  : TurnObject::taken_by_another;
+    return last_error() == ERROR_FILE_NOT_FOUND ? TurnObject::refused_here
+                                                : TurnObject::taken_by_another;
 }
 
 // Runs in one game directory take turns. The turn is a named mutex whose name is made from
