@@ -98,24 +98,27 @@ bool unsupported_class(DWORD error) {
 }
 
 // The identity of what the handle opened: its 128-bit file ID where the volume gives one,
-// else its 64-bit file index.
-FileError identity_of_handle(HANDLE handle, FileIdentity& identity) {
+// else its 64-bit file index; and the serial number of its volume, known even where the
+// identity is not.
+HandleIdentity identity_of_handle(HANDLE handle) {
     FILE_ID_INFO id{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-        identity = identity_from_file_id(id.VolumeSerialNumber, id.FileId.Identifier);
-        return FileError::none;
+        return HandleIdentity{FileError::none,
+                              identity_from_file_id(id.VolumeSerialNumber, id.FileId.Identifier),
+                              id.VolumeSerialNumber};
     }
     if (!unsupported_class(last_error())) {
-        return error_now();
+        return HandleIdentity{error_now(), {}, 0};
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileInformationByHandle(handle, &information) == 0) {
-        return error_now();
+        return HandleIdentity{error_now(), {}, 0};
     }
-    identity = identity_from_file_index(
-        information.dwVolumeSerialNumber,
-        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow);
-    return FileError::none;
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return HandleIdentity{FileError::none,
+                          identity_from_file_index(information.dwVolumeSerialNumber, index),
+                          information.dwVolumeSerialNumber};
 }
 
 // What a look handle shows: a regular file and its identity, or what else stands there. A
@@ -132,7 +135,9 @@ FileError look_through_handle(HANDLE handle, EntryLook& look) {
     look.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
                                                                                : EntryKind::regular;
     look.link_count = information.nNumberOfLinks;
-    return identity_of_handle(handle, look.identity);
+    const HandleIdentity identified = identity_of_handle(handle);
+    look.identity = identified.identity;
+    return identified.error;
 }
 
 // Where a name leads, looked at without opening anything for reading or writing. The system
@@ -304,8 +309,18 @@ FileError close_file(NativeFile file) {
 }
 
 FileResult identify_open_file(NativeFile file) {
-    FileResult identified{FileError::none, file, 0, {}};
-    identified.error = identity_of_handle(handle_of(file), identified.identity);
+    const HandleIdentity identified = identity_of_handle(handle_of(file));
+    return FileResult{identified.error, file, 0, identified.identity};
+}
+
+HandleIdentity identify_current_folder() {
+    const HANDLE folder =
+        open_handle(L".", FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return HandleIdentity{error_now(), {}, 0};
+    }
+    const HandleIdentity identified = identity_of_handle(folder);
+    CloseHandle(folder);
     return identified;
 }
 

@@ -17,6 +17,15 @@ namespace newgame {
 FileIdentity identity_from_file_id(std::uint64_t volume, std::span<const unsigned char, 16> id);
 FileIdentity identity_from_file_index(std::uint32_t volume, std::uint64_t index);
 
+// What a handle, or the current directory, is: its identity (unknown where the volume gives
+// none) and the serial number of its volume, which such a volume still tells apart.
+struct HandleIdentity {
+    FileError error = FileError::none;
+    FileIdentity identity{};
+    std::uint64_t volume = 0;
+};
+HandleIdentity identify_current_folder();
+
 enum class ReparseKind : std::uint8_t {
     link,       // a symbolic link or a junction: followed only when checked
     served,     // a cloud placeholder or a deduplicated file: its data is the system's to serve

@@ -1,4 +1,5 @@
 #include "platform/startup_windows.hpp"
+#include "platform/file_look_windows.hpp"
 #include "platform/last_error_windows.hpp"
 #include "platform/startup.hpp"
 
@@ -74,6 +75,25 @@ bool describe_turn_security(TurnSecurity& security) {
     return true;
 }
 
+} // namespace
+
+// The name holds the volume's serial number and the directory's file ID; where the volume
+// gives no file IDs, the serial number alone, so that all directories of such a volume share
+// one turn.
+void name_turn(const wchar_t* space, const HandleIdentity& directory, TurnName& name) {
+    const auto hex = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
+    if (directory.identity.known) {
+        std::swprintf(name.data(), name.size(), L"%ls\\newgame-%016llX-%016llX%016llX", space,
+                      hex(directory.volume), hex(directory.identity.node_high),
+                      hex(directory.identity.node));
+    } else {
+        std::swprintf(name.data(), name.size(), L"%ls\\newgame-%016llX", space,
+                      hex(directory.volume));
+    }
+}
+
+namespace {
+
 enum class TurnObject : std::uint8_t { made, refused_here, taken_by_another };
 
 // Makes the turn's mutex under the name, or opens the one another run made. Another kind of
@@ -102,7 +122,7 @@ TurnObject make_turn_object(const wchar_t* name, SECURITY_ATTRIBUTES* security) 
 }
 
 // Runs in one game directory take turns. The turn is a named mutex whose name is made from
-// the directory's volume serial number and file index, so that every path to the directory
+// the directory's identity (see name_turn), so that every path to the directory
 // gives the same name: nothing is left in the directory for the game to see, and no file of
 // the game is locked (a byte-range lock would refuse the game's own reads and writes, and a
 // directory cannot be locked that way). A run that ends without handing the turn on gives it
@@ -113,16 +133,8 @@ TurnObject make_turn_object(const wchar_t* name, SECURITY_ATTRIBUTES* security) 
 // as before. A second run waits before it has touched anything, and Ctrl+C still ends it
 // while it waits; one that does not get its turn in time is refused it.
 RunsTurn lock_game_directory() {
-    const HANDLE directory = CreateFileW(
-        L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) {
-        return RunsTurn::unserialised;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = GetFileInformationByHandle(directory, &information) != 0;
-    CloseHandle(directory);
-    if (!known) {
+    const HandleIdentity directory = identify_current_folder();
+    if (directory.error != FileError::none) {
         return RunsTurn::unserialised;
     }
     TurnSecurity security{};
@@ -130,11 +142,9 @@ RunsTurn lock_game_directory() {
         describe_turn_security(security) ? &security.attributes : nullptr;
     TurnObject object = TurnObject::refused_here;
     for (const wchar_t* space : {L"Global", L"Local"}) {
-        wchar_t name[64];
-        std::swprintf(name, sizeof name / sizeof name[0], L"%ls\\newgame-%08lX-%08lX%08lX", space,
-                      information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                      information.nFileIndexLow);
-        object = make_turn_object(name, attributes);
+        TurnName name{};
+        name_turn(space, directory, name);
+        object = make_turn_object(name.data(), attributes);
         if (object != TurnObject::refused_here) {
             break;
         }

@@ -1,6 +1,7 @@
-// The Windows side of the seam: UTF-8 names and environment entries to UTF-16 and back, and
-// the command line the interpreter is started with.
+// The Windows side of the seam: UTF-8 names and environment entries to UTF-16 and back, the
+// command line the interpreter is started with, and the name of the runs' turn.
 #include "platform/shell_windows.hpp"
+#include "platform/startup_windows.hpp"
 #include "platform/wide_text_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,20 @@ TEST(InterpreterPath, OnlyAFullyQualifiedPathThatWindowsCanStartIsTaken) {
         EXPECT_EQ(startable_interpreter_path(path), taken)
             << utf8_from_wide(path.substr(0, 40)) << " (" << path.size() << " characters)";
     }
+}
+
+// Every path to a directory gives one turn; a volume without file IDs gives one turn for all
+// its directories, never none.
+TEST(TurnName, NamesTheDirectoryOrElseItsVolume) {
+    const HandleIdentity refs{
+        FileError::none, {true, 0x1122334455667788, 0x42, 0xA0001}, 0x1122334455667788};
+    const HandleIdentity unknown{FileError::none, {}, 0xABCD1234};
+    TurnName name{};
+    name_turn(L"Global", refs, name);
+    EXPECT_EQ(std::wstring(name.data()),
+              L"Global\\newgame-1122334455667788-00000000000A00010000000000000042");
+    name_turn(L"Local", unknown, name);
+    EXPECT_EQ(std::wstring(name.data()), L"Local\\newgame-00000000ABCD1234");
 }
 
 } // namespace
