@@ -11,38 +11,14 @@
 namespace newgame {
 namespace {
 
-struct TextCase {
-    const char* what;
-    std::string utf8;
-    std::wstring utf16;
-};
-
-TEST(WideText, NamesMakeTheRoundTripUnchanged) {
-    const TextCase cases[] = {
-        {"ASCII", "COMSPEC=C:\\ash\\fake.exe", L"COMSPEC=C:\\ash\\fake.exe"},
-        {"two bytes", "C:\\\xCE\xA9sh", L"C:\\\x03A9sh"},
-        {"three bytes", "\xE6\x97\xA5\xE6\x9C\xAC", L"\x65E5\x672C"},
-        {"four bytes, a surrogate pair", "\xF0\x9F\x8E\xB2", L"\xD83C\xDFB2"},
-        {"unpaired high surrogate", "a\xED\xA0\xBD", L"a\xD83D"},
-        {"unpaired low surrogate", "\xED\xB8\x80z", L"\xDE00z"},
-        {"empty", "", L""},
-    };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(wide_from_utf8(c.utf8), c.utf16) << c.what;
-        EXPECT_EQ(utf8_from_wide(c.utf16), c.utf8) << c.what;
-    }
-}
-
-TEST(WideText, MalformedUtf8BecomesReplacementCharacters) {
-    const TextCase cases[] = {
-        {"stray continuation byte", "a\x80z", L"a\xFFFDz"},
-        {"cut-off sequence at the end", "a\xE6\x97", L"a\xFFFD\xFFFD"},
-        {"overlong slash", "\xC0\xAF", L"\xFFFD\xFFFD"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
-    };
-    for (const TextCase& c : cases) {
-        EXPECT_EQ(wide_from_utf8(c.utf8), c.utf16) << c.what;
-    }
+// The conversion itself is tested in every build; here only that wchar_t carries its
+// 16-bit units through unchanged, a surrogate pair and an unpaired surrogate among them.
+TEST(WideText, WcharTCarriesTheUtf16UnitsUnchanged) {
+    const std::string utf8 = "C:\\\xCE\xA9\xF0\x9F\x8E\xB2\xED\xA0\xBD";
+    const std::wstring wide = L"C:\\\x03A9\xD83C\xDFB2\xD83D";
+    EXPECT_EQ(wide_from_utf8(utf8), wide);
+    EXPECT_EQ(utf8_from_wide(wide), utf8);
+    EXPECT_EQ(wide_from_utf16(u"\x03A9\xD83D"), L"\x03A9\xD83D");
 }
 
 struct CommandLineCase {
