@@ -1,8 +1,9 @@
-#include "platform/shell_windows.hpp"
 #include "platform/file_io.hpp"
+#include "platform/interpreter_command_line.hpp"
 #include "platform/last_error_windows.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup_windows.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/wide_text_windows.hpp"
 
 #include <windows.h>
@@ -34,14 +35,6 @@ std::wstring default_interpreter() {
     }
 }
 
-bool is_separator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-bool is_drive_letter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
 // newgame started without a console window (detached, from a service or a window program):
 // the interpreter then gets a console of its own that is never shown, instead of one that
 // flashes up, and writes where newgame's own standard handles lead, not into that console.
@@ -57,30 +50,6 @@ void start_without_window(STARTUPINFOW& startup, DWORD& flags) {
 }
 
 } // namespace
-
-bool is_fully_qualified_path(std::wstring_view path) {
-    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == L':' && is_separator(path[2])) {
-        return true;
-    }
-    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
-}
-
-bool startable_interpreter_path(std::wstring_view path) {
-    return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&
-           path.find(L'"') == std::wstring_view::npos;
-}
-
-std::wstring interpreter_command_line(std::wstring_view interpreter, bool system_interpreter,
-                                      std::string_view command_text) {
-    std::wstring line = L"\"";
-    line += interpreter;
-    line += L"\"";
-    if (!command_text.empty()) { // an empty text gives an empty command, without "/C"
-        line += system_interpreter ? L" /D /C " : L" /C ";
-        line += wide_from_utf8(command_text);
-    }
-    return line;
-}
 
 bool default_interpreter_path(int candidate, std::span<char> into) {
     if (candidate > 0) {
@@ -119,11 +88,13 @@ const char* const* process_environment() {
 // startable_interpreter_path) is refused before anything is started, like a missing program.
 InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
                                             std::string_view command_text) {
-    const std::wstring interpreter = wide_from_utf8(fixed.path);
-    if (!startable_interpreter_path(interpreter)) {
+    const std::u16string path = utf16_from_utf8(fixed.path);
+    if (!startable_interpreter_path(path)) {
         return InterpreterStart::cannot_start;
     }
-    std::wstring command_line = interpreter_command_line(interpreter, fixed.shipped, command_text);
+    const std::wstring interpreter = wide_from_utf16(path);
+    std::wstring command_line =
+        wide_from_utf16(interpreter_command_line(path, fixed.shipped, command_text));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -1,4 +1,5 @@
-// The command line with which the Windows build starts its interpreter.
+// The command line with which the Windows build starts its interpreter, in UTF-16 as
+// CreateProcessW takes it.
 #pragma once
 
 #include <cstddef>
@@ -19,17 +20,17 @@ constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
 // letter, a colon and a separator, or two separators (a UNC path, or \\?\ and \\.\ forms).
 // "cmd.exe", "\cmd.exe" and "C:cmd.exe" are relative: they would be looked for in the game
 // directory or from it, where the players may put a program of their own.
-bool is_fully_qualified_path(std::wstring_view path);
+bool is_fully_qualified_path(std::u16string_view path);
 
 // Whether the path can name the interpreter at all: fully qualified, not longer than
 // Windows starts, and quotable as the first word of the command line (no Windows name holds
 // a quote).
-bool startable_interpreter_path(std::wstring_view path);
+bool startable_interpreter_path(std::u16string_view path);
 
 // The interpreter's name in quotes, as cmd.exe and every C runtime expect their own name
 // before the switches; then "/D" for the system's own cmd.exe, so that no AutoRun entry runs
 // before the command; then "/C" and the text. An empty text gives no switches at all.
-std::wstring interpreter_command_line(std::wstring_view interpreter, bool system_interpreter,
-                                      std::string_view command_text);
+std::u16string interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
+                                        std::string_view command_text);
 
 } // namespace newgame

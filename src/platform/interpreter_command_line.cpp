@@ -1,0 +1,42 @@
+#include "platform/interpreter_command_line.hpp"
+#include "platform/wide_text.hpp"
+
+namespace newgame {
+
+namespace {
+
+bool is_separator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+bool is_drive_letter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+} // namespace
+
+bool is_fully_qualified_path(std::u16string_view path) {
+    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == u':' && is_separator(path[2])) {
+        return true;
+    }
+    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+}
+
+bool startable_interpreter_path(std::u16string_view path) {
+    return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&
+           path.find(u'"') == std::u16string_view::npos;
+}
+
+std::u16string interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
+                                        std::string_view command_text) {
+    std::u16string line = u"\"";
+    line += interpreter;
+    line += u"\"";
+    if (!command_text.empty()) { // an empty text gives an empty command, without "/C"
+        line += system_interpreter ? u" /D /C " : u" /C ";
+        line += utf16_from_utf8(command_text);
+    }
+    return line;
+}
+
+} // namespace newgame
