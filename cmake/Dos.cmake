@@ -60,6 +60,29 @@ function(newgame_add_com_program name)
         VERBATIM)
 endfunction()
 
+# The rest of the run: its order, the failure stop, the channels and the files' writing, the
+# interpreter's command and start-up, all portable, with the DOS clock.
+add_library(newgame_dos_run STATIC
+    src/newgame/run_new_game.cpp
+    src/platform/failure.cpp
+    src/platform/file_failure.cpp
+    src/platform/channels.cpp
+    src/platform/file_writing.cpp
+    src/platform/distinct_files.cpp
+    src/platform/shell.cpp
+    src/platform/startup.cpp
+    src/platform/clock_dos.cpp)
+target_include_directories(newgame_dos_run PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(newgame_dos_run PUBLIC
+    NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")
+target_link_libraries(newgame_dos_run PRIVATE newgame_warnings)
+target_compile_options(newgame_dos_run PRIVATE -Wframe-larger-than=5120)
+
+# NEWGAME.COM itself, from the four subsystems.
+newgame_add_com_program(newgame src/newgame/main_dos.cpp)
+target_link_libraries(newgame PRIVATE newgame_dos_runtime newgame_dos_run newgame_dos_portable
+    newgame_dos_platform newgame_warnings)
+
 if(NEWGAME_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/dos)
