@@ -5,8 +5,11 @@ set(NEWGAME_PLATFORM dos)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(NEWGAME_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/com_program_dos.ld)
 
-# Unused code is left out of a program: every byte counts against the 64 KB.
-add_compile_options(-ffunction-sections -fdata-sections)
+# Unused code is left out of a program: every byte counts against the 64 KB. No path of the
+# build machine in a program (std::source_location names the source files), so that two
+# builds in two folders give the same bytes.
+add_compile_options(-ffunction-sections -fdata-sections
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 
 # What every C++ program on DOS starts with and links against.
 add_library(newgame_dos_runtime OBJECT
@@ -82,6 +85,8 @@ target_compile_options(newgame_dos_run PRIVATE -Wframe-larger-than=5120)
 newgame_add_com_program(newgame src/newgame/main_dos.cpp)
 target_link_libraries(newgame PRIVATE newgame_dos_runtime newgame_dos_run newgame_dos_portable
     newgame_dos_platform newgame_warnings)
+
+include(cmake/PackagingDos.cmake)
 
 if(NEWGAME_BUILD_TESTS)
     enable_testing()

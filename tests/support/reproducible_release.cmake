@@ -1,7 +1,8 @@
 # Builds the Windows release of the source tree twice, in two folders of different names and
 # lengths, and checks that both give the same newgame.exe and the same .zip, byte for byte.
 #   cmake -DSOURCE=<tree> -DSCRATCH=<folder> -DVERSION=<x.y.z> -DCPACK=<cpack>
-#         -P reproducible_release.cmake
+#         [-DPRESET=dos] -P reproducible_release.cmake
+# PRESET names another release of the same kind: dos, with NEWGAME.COM.
 # The files are those git knows of, committed or not, so that a tree being worked on is
 # checked as it stands.
 find_program(GIT git)
@@ -16,7 +17,14 @@ endif()
 string(REPLACE "\n" ";" files "${listed}")
 
 file(REMOVE_RECURSE ${SCRATCH})
-set(zip newgame-${VERSION}-windows-x86_64.zip)
+if(PRESET STREQUAL "dos")
+    set(zip newgame-${VERSION}-dos.zip)
+    set(program NEWGAME.COM)
+else()
+    set(PRESET windows)
+    set(zip newgame-${VERSION}-windows-x86_64.zip)
+    set(program newgame.exe)
+endif()
 foreach(copy a long-folder-name-for-the-second-build)
     set(tree ${SCRATCH}/${copy}/newgame)
     foreach(name IN LISTS files)
@@ -26,17 +34,17 @@ foreach(copy a long-folder-name-for-the-second-build)
         endif()
     endforeach()
     foreach(step
-            "${CMAKE_COMMAND};--preset;windows;-DNEWGAME_BUILD_TESTS=OFF"
-            "${CMAKE_COMMAND};--build;--preset;windows;--parallel;8"
-            "${CPACK};--preset;windows")
+            "${CMAKE_COMMAND};--preset;${PRESET};-DNEWGAME_BUILD_TESTS=OFF"
+            "${CMAKE_COMMAND};--build;--preset;${PRESET};--parallel;8"
+            "${CPACK};--preset;${PRESET}")
         execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1234567890 ${step}
             WORKING_DIRECTORY ${tree} RESULT_VARIABLE result OUTPUT_QUIET)
         if(NOT result EQUAL 0)
             message(FATAL_ERROR "${step} failed in ${tree}")
         endif()
     endforeach()
-    list(APPEND exes ${tree}/build/windows/bin/newgame.exe)
-    list(APPEND zips ${tree}/build/windows/packages/${zip})
+    list(APPEND exes ${tree}/build/${PRESET}/bin/${program})
+    list(APPEND zips ${tree}/build/${PRESET}/packages/${zip})
 endforeach()
 
 foreach(pair "exes" "zips")
