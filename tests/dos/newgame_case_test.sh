@@ -4,7 +4,8 @@
 # both clocks frozen at one reading so that the games can be compared byte for byte.
 #   newgame_case_test.sh RUNNER NEWGAME.COM FROZEN.COM COMMAND.COM HOST_NEWGAME \
 #                        FAKETIME_LIBRARY CASE
-# CASE: old_dos, missing_interpreter, no_comspec, read_only_world, disk_full, directory.
+# CASE: old_dos, missing_interpreter, no_comspec, read_only_world, disk_full, directory,
+# arguments.
 # Ends with 77 (skipped) where the case needs root and this is not.
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 interpreter_probe=$4 host_newgame=$5 faketime=$6 case=$7
@@ -144,6 +145,16 @@ directory)
     expect_same_failure 75 "a directory for ASCI-MAP"
     [[ "$(cat "$scratch/dos.out")" == $'\r\nPath/File access error '* ]] ||
         fail "a directory for ASCI-MAP: not Path/File access error"
+    ;;
+arguments)
+    # DOS's newgame takes no arguments and answers no questions: the tail is ignored, and the
+    # run is the Linux build's run without arguments.
+    dos_arguments=(--help /?)
+    run_both ""
+    expect_report "$scratch/dos" "" 0 "a command tail"
+    if ! diff -r "$scratch/linux" "$scratch/dos" >&2; then
+        fail "a command tail: the games differ"
+    fi
     ;;
 *)
     echo "unknown case $case" >&2

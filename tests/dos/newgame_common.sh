@@ -2,6 +2,7 @@
 # DOSBox and of the Linux build on the host, each in a folder of its own.
 #   Set before sourcing: runner, newgame_com, host_newgame, faketime, scratch.
 #   run_as: a prefix for both builds' runs (another user), none by default.
+#   dos_arguments: NEWGAME.COM's command tail, none by default.
 
 host_newgame=$(realpath "$host_newgame")
 
@@ -10,6 +11,7 @@ GAME_FILES=(BULLETIN.WAL PLAYER.IDX LOCATION.DAT ASCI-MAP)
 OLD_TAIL=$'tail of an old world: the game\'s own notes\r\n'
 
 run_as=()
+dos_arguments=()
 
 failures=0
 fail() {
@@ -33,7 +35,8 @@ run_dos() {
     local folder=$1
     shift
     local status=0
-    "${run_as[@]}" "$runner" --drive "$folder" "$@" "$newgame_com" >"$folder.out" 2>"$folder.err" || status=$?
+    "${run_as[@]}" "$runner" --drive "$folder" "$@" "$newgame_com" "${dos_arguments[@]}" \
+        >"$folder.out" 2>"$folder.err" || status=$?
     echo "$status" >"$folder.status"
     if [ -s "$folder.err" ]; then
         cat "$folder.err" >&2
