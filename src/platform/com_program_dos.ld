@@ -5,8 +5,9 @@ ENTRY(_start)
 
 /* The least stack the program is started with. The run calls nothing recursively, so no
    chain of calls needs more than all its frames together: about 5 KiB for NEWGAME.COM (the
-   compiler's -fstack-usage). The rest covers DOS and the interrupts, which use the stack the
-   program has; the stack itself is all the segment leaves (13 KiB for NEWGAME.COM). */
+   compiler's -fstack-usage); its deepest run, measured in DOSBox, takes under 1 KiB. The rest
+   covers DOS and the interrupts, which use the stack the program has. The stack itself is
+   all the segment leaves (13 KiB for NEWGAME.COM). */
 NEWGAME_DOS_STACK_BYTES = 0x2000;
 
 SECTIONS

@@ -12,6 +12,12 @@ OLD_TAIL=$'tail of an old world: the game\'s own notes\r\n'
 
 run_as=()
 dos_arguments=()
+# Root's Linux runs take turns through /run/newgame.lock, which any other run on this machine
+# may hold for longer than a run waits: as root, each reference run has a /run of its own.
+own_run_folder=()
+if [ "$(id -u)" = 0 ]; then
+    own_run_folder=(unshare -m sh -c 'mount -t tmpfs newgame-run /run && exec "$@"' _)
+fi
 
 failures=0
 fail() {
@@ -25,7 +31,7 @@ run_linux() {
     local folder=$1 reading=$2
     shift 2
     local status=0
-    (cd "$folder" && "${run_as[@]}" env -u COMSPEC "$@" LD_PRELOAD="$faketime" FAKETIME="$reading" TZ=UTC \
+    (cd "$folder" && "${own_run_folder[@]}" "${run_as[@]}" env -u COMSPEC "$@" LD_PRELOAD="$faketime" FAKETIME="$reading" TZ=UTC \
         "$host_newgame" >"$folder.out" 2>"$folder.err") || status=$?
     echo "$status" >"$folder.status"
 }
