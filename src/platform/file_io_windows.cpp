@@ -30,9 +30,19 @@ FileError error_now() {
     return file_error_from_native(static_cast<long>(last_error()));
 }
 
-HANDLE open_handle(const std::wstring& name, DWORD access, DWORD disposition, DWORD flags) {
-    return CreateFileW(name.c_str(), access, SHARE_EVERYTHING, nullptr, disposition,
+HANDLE open_handle(const wchar_t* name, DWORD access, DWORD disposition, DWORD flags) {
+    return CreateFileW(name, access, SHARE_EVERYTHING, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// The name being looked at or opened, in the form Windows takes. One name at a time: the run
+// has one thread, and no name is kept past the call that converted it.
+WidePath wide_name;
+
+// A name longer than the Unicode interfaces take is refused as Windows refuses it
+// (ERROR_FILENAME_EXCED_RANGE), unconverted.
+bool convert_name(const char* name) {
+    return wide_from_utf8(name, wide_name.units);
 }
 
 NativeFile native(HANDLE handle) {
@@ -56,7 +66,7 @@ bool is_run_user(PSID sid) {
 // A link is followed only when the user of the run made it, or an administrator (the
 // Administrators group or the system itself, which own what administrators make): a link
 // that a player planted in a shared game directory is never followed.
-bool trusted_link(const std::wstring& name) {
+bool trusted_link(const wchar_t* name) {
     const HANDLE link = open_handle(name, READ_CONTROL, OPEN_EXISTING, AS_IT_STANDS);
     if (link == INVALID_HANDLE_VALUE) {
         return false;
@@ -144,7 +154,7 @@ FileError look_through_handle(HANDLE handle, EntryLook& look) {
 // follows a checked link itself (opened_through_link): the owner rule is applied to the name's
 // own link; what the link leads to is looked at as the opening will meet it. Owners of files and
 // folders are not looked at yet: every folder counts as safe, as the current directory does.
-EntryLook look_at_name(const std::wstring& name) {
+EntryLook look_at_name(const wchar_t* name) {
     EntryLook look;
     look.trusted_owner = true;
     HANDLE handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, AS_IT_STANDS);
@@ -371,7 +381,12 @@ ReparseKind reparse_kind(std::uint32_t tag) {
 // The system resolves a whole name itself, and the walk looks at it as one component: the
 // folder is always the current directory, and links are followed by the system once checked.
 EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
-    return look_at_name(wide_from_utf8(name));
+    if (!convert_name(name)) {
+        EntryLook look;
+        look.error = file_error_from_native(ERROR_FILENAME_EXCED_RANGE);
+        return look;
+    }
+    return look_at_name(wide_name.units);
 }
 
 EntryLook look_at_folder(NativeFolder /*folder*/) {
@@ -397,8 +412,11 @@ FileError read_link(NativeFolder /*folder*/, const char* /*name*/, std::span<cha
 
 FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess access,
                       const EntryLook& looked) {
+    if (!convert_name(name)) {
+        return FileResult{file_error_from_native(ERROR_FILENAME_EXCED_RANGE), {}, 0, {}};
+    }
     const HANDLE opened =
-        open_handle(wide_from_utf8(name), access_rights(access), OPEN_EXISTING, following(looked));
+        open_handle(wide_name.units, access_rights(access), OPEN_EXISTING, following(looked));
     if (opened == INVALID_HANDLE_VALUE) {
         return FileResult{last_error() == ERROR_FILE_NOT_FOUND ? FileError::changed_meanwhile
                                                                : error_now(),
@@ -424,8 +442,10 @@ FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess acce
 // Windows refuses to create over a hidden or system file; creation is only ever asked for
 // where nothing stands, and an existing file is opened as it stands and emptied afterwards.
 FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLook& looked) {
-    const HANDLE made =
-        open_handle(wide_from_utf8(name), GENERIC_WRITE, CREATE_NEW, following(looked));
+    if (!convert_name(name)) {
+        return FileResult{file_error_from_native(ERROR_FILENAME_EXCED_RANGE), {}, 0, {}};
+    }
+    const HANDLE made = open_handle(wide_name.units, GENERIC_WRITE, CREATE_NEW, following(looked));
     if (made == INVALID_HANDLE_VALUE) {
         return FileResult{
             last_error() == ERROR_FILE_EXISTS ? FileError::already_exists : error_now(), {}, 0, {}};

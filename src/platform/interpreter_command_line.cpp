@@ -27,16 +27,34 @@ bool startable_interpreter_path(std::u16string_view path) {
            path.find(u'"') == std::u16string_view::npos;
 }
 
-std::u16string interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
-                                        std::string_view command_text) {
-    std::u16string line = u"\"";
-    line += interpreter;
-    line += u"\"";
-    if (!command_text.empty()) { // an empty text gives an empty command, without "/C"
-        line += system_interpreter ? u" /D /C " : u" /C ";
-        line += utf16_from_utf8(command_text);
+std::size_t interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
+                                     std::string_view command_text, std::span<char16_t> into) {
+    std::size_t length = 0;
+    const auto put = [&into, &length](std::u16string_view piece) {
+        if (into.size() - length <= piece.size()) {
+            return false;
+        }
+        for (const char16_t unit : piece) {
+            into[length++] = unit;
+        }
+        return true;
+    };
+    bool fits = !into.empty() && put(u"\"") && put(interpreter) && put(u"\"");
+    if (fits && !command_text.empty()) { // an empty text gives an empty command, without "/C"
+        fits = put(system_interpreter ? u" /D /C " : u" /C ");
+        const std::size_t text =
+            fits ? utf16_from_utf8(command_text, into.subspan(length)) : TEXT_TOO_LONG;
+        fits = text != TEXT_TOO_LONG;
+        length += fits ? text : 0;
     }
-    return line;
+    if (!fits) {
+        if (!into.empty()) {
+            into[0] = u'\0';
+        }
+        return TEXT_TOO_LONG;
+    }
+    into[length] = u'\0';
+    return length;
 }
 
 } // namespace newgame

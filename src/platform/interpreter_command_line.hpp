@@ -2,8 +2,10 @@
 // CreateProcessW takes it.
 #pragma once
 
+#include "platform/shell.hpp"
+
 #include <cstddef>
-#include <string>
+#include <span>
 #include <string_view>
 
 namespace newgame {
@@ -15,6 +17,10 @@ namespace newgame {
 // from about 1,035 characters on at which CreateProcessW under Wine 8 overflows its stack
 // (in GetLongPathNameW) and ends the program unreported.
 constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
+// The longest command line the run builds, with its terminator: the quoted path, the switches
+// and a command text, whose every byte gives at most one UTF-16 unit.
+constexpr std::size_t INTERPRETER_LINE_LIMIT =
+    2 + INTERPRETER_PATH_LIMIT + std::u16string_view(u" /D /C ").size() + COMMAND_TEXT_LIMIT + 1;
 
 // A fully qualified path names one file whatever the current drive and directory: a drive
 // letter, a colon and a separator, or two separators (a UNC path, or \\?\ and \\.\ forms).
@@ -29,8 +35,10 @@ bool startable_interpreter_path(std::u16string_view path);
 
 // The interpreter's name in quotes, as cmd.exe and every C runtime expect their own name
 // before the switches; then "/D" for the system's own cmd.exe, so that no AutoRun entry runs
-// before the command; then "/C" and the text. An empty text gives no switches at all.
-std::u16string interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
-                                        std::string_view command_text);
+// before the command; then "/C" and the text. An empty text gives no switches at all. The
+// line goes into the buffer with a terminator; its length is returned, or TEXT_TOO_LONG (with
+// an empty line) when it does not fit.
+std::size_t interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
+                                     std::string_view command_text, std::span<char16_t> into);
 
 } // namespace newgame

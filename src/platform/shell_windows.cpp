@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
-#include <vector>
 
 namespace newgame {
 
@@ -19,20 +19,20 @@ namespace {
 // drive. Windows spells its own entry "ComSpec", which the exact spelling never matches, and
 // a 64-bit program cannot start a \COMMAND.COM even where one exists; so the fallback is the
 // system's own interpreter, cmd.exe in the system directory, as the Linux build falls back
-// to the interpreter it ships.
-std::wstring default_interpreter() {
-    std::vector<wchar_t> directory(MAX_PATH);
-    for (;;) {
-        const UINT length =
-            GetSystemDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
-        if (length == 0) {
-            return L"\\COMMAND.COM";
-        }
-        if (length < directory.size()) {
-            return std::wstring(directory.data(), length) + L"\\cmd.exe";
-        }
-        directory.resize(length); // too small: the length asked for includes the terminator
+// to the interpreter it ships. A system directory longer than MAX_PATH could name no
+// startable interpreter: the place is then told as unknown.
+bool default_interpreter(std::span<char> into) {
+    constexpr std::wstring_view PROGRAM = L"\\cmd.exe";
+    wchar_t path[MAX_PATH + PROGRAM.size()];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0) {
+        return utf8_from_wide(L"\\COMMAND.COM", into) != TEXT_TOO_LONG;
     }
+    if (length >= MAX_PATH) {
+        return false;
+    }
+    std::copy(PROGRAM.begin(), PROGRAM.end(), path + length);
+    return utf8_from_wide(std::wstring_view(path, length + PROGRAM.size()), into) != TEXT_TOO_LONG;
 }
 
 // newgame started without a console window (detached, from a service or a window program):
@@ -55,32 +55,60 @@ bool default_interpreter_path(int candidate, std::span<char> into) {
     if (candidate > 0) {
         return false;
     }
-    const std::string name = utf8_from_wide(default_interpreter());
-    into[0] = '\0';
-    if (name.size() < into.size()) {
-        name.copy(into.data(), name.size());
-        into[name.size()] = '\0';
+    if (!default_interpreter(into)) {
+        into[0] = '\0';
     }
     return true;
 }
 
+namespace {
+
+// The environment as Windows bounds it: the whole block of a process at most 32,767
+// characters on the older systems, and every entry at most that long on all of them, so an
+// operator's block stays far below these sizes. An entry that does not fit whole, with all
+// that follows it, is left out of the list, never cut: the run then knows no COMSPEC past that
+// point and starts the system's own interpreter, as without one.
+constexpr std::size_t ENVIRONMENT_TEXT_LIMIT = 3 * 32767 * 2;
+constexpr std::size_t ENVIRONMENT_ENTRY_LIMIT = 4096;
+
+struct EnvironmentList {
+    char text[ENVIRONMENT_TEXT_LIMIT];
+    const char* entries[ENVIRONMENT_ENTRY_LIMIT + 1];
+    bool read;
+};
+
+EnvironmentList environment;
+
+void read_environment() {
+    wchar_t* const block = GetEnvironmentStringsW();
+    std::size_t used = 0;
+    std::size_t count = 0;
+    for (const wchar_t* entry = block;
+         entry != nullptr && *entry != L'\0' && count < ENVIRONMENT_ENTRY_LIMIT;
+         entry += std::wcslen(entry) + 1) {
+        const std::size_t length =
+            utf8_from_wide(entry, std::span<char>(environment.text).subspan(used));
+        if (length == TEXT_TOO_LONG) {
+            break;
+        }
+        environment.entries[count++] = environment.text + used;
+        used += length + 1;
+    }
+    environment.entries[count] = nullptr;
+    if (block != nullptr) {
+        FreeEnvironmentStringsW(block);
+    }
+}
+
+} // namespace
+
 // Read once, on first use, and kept as UTF-8; the run never changes its own environment.
 const char* const* process_environment() {
-    static std::vector<std::string> entries;
-    static std::vector<const char*> list;
-    if (list.empty()) {
-        if (wchar_t* block = GetEnvironmentStringsW(); block != nullptr) {
-            for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-                entries.push_back(utf8_from_wide(entry));
-            }
-            FreeEnvironmentStringsW(block);
-        }
-        for (const std::string& entry : entries) {
-            list.push_back(entry.c_str());
-        }
-        list.push_back(nullptr);
+    if (!environment.read) {
+        read_environment();
+        environment.read = true;
     }
-    return list.data();
+    return environment.entries;
 }
 
 // The interpreter is named twice: as the program file, so that no search path is consulted,
@@ -88,13 +116,22 @@ const char* const* process_environment() {
 // startable_interpreter_path) is refused before anything is started, like a missing program.
 InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
                                             std::string_view command_text) {
-    const std::u16string path = utf16_from_utf8(fixed.path);
-    if (!startable_interpreter_path(path)) {
+    static char16_t path[INTERPRETER_PATH_LIMIT + 1];
+    const std::size_t path_length = utf16_from_utf8(std::string_view(fixed.path), std::span(path));
+    if (path_length == TEXT_TOO_LONG ||
+        !startable_interpreter_path(std::u16string_view(path, path_length))) {
         return InterpreterStart::cannot_start;
     }
-    const std::wstring interpreter = wide_from_utf16(path);
-    std::wstring command_line =
-        wide_from_utf16(interpreter_command_line(path, fixed.shipped, command_text));
+    static char16_t line[INTERPRETER_LINE_LIMIT];
+    const std::size_t line_length = interpreter_command_line(
+        std::u16string_view(path, path_length), fixed.shipped, command_text, std::span(line));
+    if (line_length == TEXT_TOO_LONG) {
+        return InterpreterStart::cannot_start;
+    }
+    static wchar_t interpreter[INTERPRETER_PATH_LIMIT + 1];
+    static wchar_t command_line[INTERPRETER_LINE_LIMIT];
+    std::copy(path, path + path_length + 1, interpreter);
+    std::copy(line, line + line_length + 1, command_line);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -105,8 +142,8 @@ InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
     // No environment block given: it gets a copy of this program's own. No directory given:
     // it works in this program's current directory.
     SetErrorMode(operator_error_mode());
-    const BOOL started = CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr,
-                                        TRUE, flags, nullptr, nullptr, &startup, &process);
+    const BOOL started = CreateProcessW(interpreter, command_line, nullptr, nullptr, TRUE, flags,
+                                        nullptr, nullptr, &startup, &process);
     const DWORD error = last_error();
     SetErrorMode(run_error_mode());
     if (started == 0) {

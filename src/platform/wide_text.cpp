@@ -14,38 +14,11 @@ bool is_low_surrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void append_utf8(std::string& text, char32_t code) {
-    const auto byte = [&text](char32_t value) { text.push_back(static_cast<char>(value)); };
-    if (code < 0x80) {
-        byte(code);
-    } else if (code < 0x800) {
-        byte(0xC0 | (code >> 6));
-        byte(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        byte(0xE0 | (code >> 12));
-        byte(0x80 | ((code >> 6) & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    } else {
-        byte(0xF0 | (code >> 18));
-        byte(0x80 | ((code >> 12) & 0x3F));
-        byte(0x80 | ((code >> 6) & 0x3F));
-        byte(0x80 | (code & 0x3F));
-    }
-}
-
-void append_utf16(std::u16string& text, char32_t code) {
-    if (code < 0x10000) {
-        text.push_back(static_cast<char16_t>(code));
-        return;
-    }
-    code -= 0x10000;
-    text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-    text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-}
-
 // One code point from the front of the text; a malformed sequence gives U+FFFD for its
 // first byte, so that the rest is read on.
-char32_t next_code(std::string_view text, std::size_t& at) {
+} // namespace
+
+char32_t next_utf8_code(std::string_view text, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(text[at++]);
     if (lead < 0x80) {
         return lead;
@@ -85,28 +58,54 @@ char32_t next_code(std::string_view text, std::size_t& at) {
     return code;
 }
 
-} // namespace
-
-std::u16string utf16_from_utf8(std::string_view text) {
-    std::u16string wide;
-    wide.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        append_utf16(wide, next_code(text, at));
+std::size_t utf16_units(char32_t code, char16_t (&units)[2]) {
+    if (code < 0x10000) {
+        units[0] = static_cast<char16_t>(code);
+        return 1;
     }
-    return wide;
+    code -= 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (code >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    return 2;
 }
 
-std::string utf8_from_utf16(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char32_t code = text[at];
-        if (is_high_surrogate(code) && at + 1 < text.size() && is_low_surrogate(text[at + 1])) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++at] - 0xDC00);
-        }
-        append_utf8(narrow, code);
+std::size_t utf8_bytes(char32_t code, char (&bytes)[4]) {
+    if (code < 0x80) {
+        bytes[0] = static_cast<char>(code);
+        return 1;
     }
-    return narrow;
+    if (code < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+bool is_surrogate_pair(char32_t high, char32_t low) {
+    return is_high_surrogate(high) && is_low_surrogate(low);
+}
+
+char32_t paired_code(char32_t high, char32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+std::size_t utf16_from_utf8(std::string_view text, std::span<char16_t> into) {
+    return utf16_units_from_utf8(text, into);
+}
+
+std::size_t utf8_from_utf16(std::u16string_view text, std::span<char> into) {
+    return utf8_from_utf16_units(text, into);
 }
 
 } // namespace newgame

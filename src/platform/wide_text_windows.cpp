@@ -4,18 +4,15 @@
 namespace newgame {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16 in wchar_t");
+// Every wide path fits, in UTF-8, into a path text of the program.
+static_assert(PATH_TEXT_LIMIT >= 3 * (WIDE_PATH_LIMIT - 1) + 1);
 
-std::wstring wide_from_utf16(std::u16string_view text) {
-    return std::wstring(text.begin(), text.end());
+bool wide_from_utf8(std::string_view text, std::span<wchar_t> into) {
+    return utf16_units_from_utf8(text, into) != TEXT_TOO_LONG;
 }
 
-std::wstring wide_from_utf8(std::string_view text) {
-    return wide_from_utf16(utf16_from_utf8(text));
-}
-
-std::string utf8_from_wide(std::wstring_view text) {
-    const std::u16string units(text.begin(), text.end());
-    return utf8_from_utf16(units);
+std::size_t utf8_from_wide(std::wstring_view text, std::span<char> into) {
+    return utf8_from_utf16_units(text, into);
 }
 
 } // namespace newgame

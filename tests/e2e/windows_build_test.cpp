@@ -858,7 +858,8 @@ TEST(WindowsRelease, ProgramCarriesItsVersionManifestAndNoBuildTime) {
 }
 
 // Every library archive of the tool chain that the link took something from is named in
-// NOTICES.txt, with its notice: the link map of newgame.exe lists them.
+// NOTICES.txt, with its notice, and the C++ runtime and winpthreads are neither linked in nor
+// noticed: the link map of newgame.exe lists what is.
 TEST(WindowsRelease, NoticesNameEveryLibraryLinkedIntoTheProgram) {
     REQUIRE_RELEASE_ZIP(zip);
     const auto map = program_from_environment("NEWGAME_LINK_MAP");
@@ -875,12 +876,19 @@ TEST(WindowsRelease, NoticesNameEveryLibraryLinkedIntoTheProgram) {
             archives.insert(path.substr(path.rfind('/') + 1));
         }
     }
-    EXPECT_TRUE(archives.contains("libpthread.a")) << "winpthreads is no longer linked in: "
-                                                   << "its notice may go";
+    ASSERT_TRUE(archives.contains("libmingw32.a")) << "the link map lists no runtime archive";
+    // The program needs no C++ runtime and no threads: nothing of either is linked in.
+    for (const char* runtime : {"libstdc++.a", "libsupc++.a", "libgcc_eh.a", "libpthread.a"}) {
+        EXPECT_FALSE(archives.contains(runtime)) << runtime << " is linked into newgame.exe";
+    }
     ScratchDirectory dir;
     const std::string notices = read_file(unpack(*zip, dir.path()) / "NOTICES.txt");
     for (const std::string& archive : archives) {
         EXPECT_NE(notices.find(archive), std::string::npos) << archive << " has no notice";
+    }
+    // Nor do the notices claim a library that is not there.
+    for (const char* absent : {"libstdc++.a", "libpthread.a", "libgcc_eh.a"}) {
+        EXPECT_EQ(notices.find(absent), std::string::npos) << absent << " has a notice";
     }
 }
 

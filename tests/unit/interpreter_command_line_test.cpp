@@ -12,6 +12,12 @@
 namespace newgame {
 namespace {
 
+std::string shown(std::u16string_view path) {
+    char bytes[128];
+    const std::size_t length = utf8_from_utf16(path, std::span(bytes));
+    return length == TEXT_TOO_LONG ? "?" : std::string(bytes, length);
+}
+
 struct CommandLineCase {
     std::u16string interpreter;
     bool system_interpreter;
@@ -33,9 +39,26 @@ TEST(InterpreterCommandLine, QuotesTheNameAndKeepsAutoRunOutOfTheSystemsOwn) {
         {u"C:\\ash\\fake.exe", false, "ECHO \xCE\xA9", u"\"C:\\ash\\fake.exe\" /C ECHO \x03A9"},
     };
     for (const CommandLineCase& c : cases) {
-        EXPECT_EQ(interpreter_command_line(c.interpreter, c.system_interpreter, c.text), c.line)
-            << c.text;
+        char16_t line[INTERPRETER_LINE_LIMIT];
+        const std::size_t length =
+            interpreter_command_line(c.interpreter, c.system_interpreter, c.text, std::span(line));
+        ASSERT_NE(length, TEXT_TOO_LONG) << c.text;
+        EXPECT_EQ(std::u16string(line, length), c.line) << c.text;
     }
+}
+
+// The longest path Windows starts, with the longest command text (every byte one unit), fills
+// the line's buffer exactly; a line one unit longer than its buffer is refused, not cut.
+TEST(InterpreterCommandLine, TheLongestLineFitsAndALongerOneIsRefusedWhole) {
+    const std::u16string path = u"C:\\" + std::u16string(INTERPRETER_PATH_LIMIT - 3, u'a');
+    const std::string text(COMMAND_TEXT_LIMIT, 'x');
+    char16_t line[INTERPRETER_LINE_LIMIT];
+    const std::size_t length = interpreter_command_line(path, true, text, std::span(line));
+    ASSERT_EQ(length, INTERPRETER_LINE_LIMIT - 1);
+    EXPECT_EQ(line[length], u'\0');
+    EXPECT_EQ(std::u16string_view(line, length).substr(length - 3), u"xxx");
+    EXPECT_EQ(interpreter_command_line(path, true, text, std::span(line, length)), TEXT_TOO_LONG);
+    EXPECT_EQ(line[0], u'\0');
 }
 
 // A relative path is looked for in or from the game directory, which the players may write.
@@ -62,7 +85,7 @@ TEST(InterpreterPath, OnlyAFullyQualifiedPathThatWindowsCanStartIsTaken) {
     };
     for (const auto& [path, taken] : cases) {
         EXPECT_EQ(startable_interpreter_path(path), taken)
-            << utf8_from_utf16(path.substr(0, 40)) << " (" << path.size() << " characters)";
+            << shown(path.substr(0, 40)) << " (" << path.size() << " characters)";
     }
 }
 

@@ -1,6 +1,7 @@
 // The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back, and
 // the name of the runs' turn.
 #include "platform/startup_windows.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/wide_text_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,13 @@ namespace {
 TEST(WideText, WcharTCarriesTheUtf16UnitsUnchanged) {
     const std::string utf8 = "C:\\\xCE\xA9\xF0\x9F\x8E\xB2\xED\xA0\xBD";
     const std::wstring wide = L"C:\\\x03A9\xD83C\xDFB2\xD83D";
-    EXPECT_EQ(wide_from_utf8(utf8), wide);
-    EXPECT_EQ(utf8_from_wide(wide), utf8);
-    EXPECT_EQ(wide_from_utf16(u"\x03A9\xD83D"), L"\x03A9\xD83D");
+    wchar_t units[16];
+    ASSERT_TRUE(wide_from_utf8(utf8, std::span(units)));
+    EXPECT_EQ(std::wstring(units), wide);
+    char bytes[32];
+    const std::size_t length = utf8_from_wide(wide, std::span(bytes));
+    ASSERT_NE(length, TEXT_TOO_LONG);
+    EXPECT_EQ(std::string(bytes, length), utf8);
 }
 
 // Every path to a directory gives one turn; a volume without file IDs gives one turn for all
