@@ -1,9 +1,8 @@
 #include "newgame/command_line.hpp"
 
+#include "platform/standard_streams.hpp"
+
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace newgame {
@@ -33,8 +32,9 @@ bool is_answered_option(std::string_view word) {
     return word == "--help" || word == "-h" || word == "--version";
 }
 
+// Standard error is the last place to report to: what cannot be written there is lost.
 void write_error_text(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    static_cast<void>(write_to_stream(StandardStream::error, text));
 }
 
 // The argument as the operator typed it, except that a byte outside printable ASCII is
@@ -61,26 +61,22 @@ int refuse(std::string_view why, std::string_view argument) {
     write_shown_argument(argument);
     write_error_text("'\n");
     write_error_text(TRY_HELP);
-    std::fflush(stderr);
     return REFUSED;
 }
 
 // An answer the operator asked for: whether it reached standard output decides the status,
 // and an answer that could not be written says why on standard error.
 int answer(std::string_view text) {
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) == 0 && written) {
+    const StreamWrite written = write_to_stream(StandardStream::output, text);
+    if (written.written) {
         return ANSWERED;
     }
-    const int error = errno;
     write_error_text("newgame: write error");
-    if (error != 0) {
+    if (written.why != nullptr) {
         write_error_text(": ");
-        write_error_text(std::strerror(error));
+        write_error_text(written.why);
     }
     write_error_text("\n");
-    std::fflush(stderr);
     return ANSWER_NOT_WRITTEN;
 }
 
