@@ -33,6 +33,7 @@ target_compile_options(newgame_dos_portable PRIVATE -Wframe-larger-than=5120)
 # The DOS platform files, with the portable walk along a name that the files use.
 add_library(newgame_dos_platform STATIC
     src/platform/file_io_dos.cpp
+    src/platform/whole_name_folders.cpp
     src/platform/file_error_dos.cpp
     src/platform/file_walk.cpp
     src/platform/file_opening.cpp

@@ -195,29 +195,6 @@ EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
     return look;
 }
 
-// DOS resolves a whole name itself: the walk looks at it as one component, in the current
-// directory.
-EntryLook look_at_folder(NativeFolder /*folder*/) {
-    EntryLook look;
-    look.kind = EntryKind::folder;
-    look.trusted_owner = true;
-    return look;
-}
-
-FolderResult open_root_folder() {
-    return FolderResult{FileError::other, {}};
-}
-
-FolderResult open_subfolder(NativeFolder /*folder*/, const char* /*name*/) {
-    return FolderResult{FileError::other, {}};
-}
-
-void close_folder(NativeFolder /*folder*/) {}
-
-FileError read_link(NativeFolder /*folder*/, const char* /*name*/, std::span<char> /*into*/) {
-    return FileError::other;
-}
-
 // Opened in compatibility mode (int 21h AH=3Dh, mode 2, 1 or 0), which every DOS knows; with
 // SHARE loaded, DOS itself refuses what another program's claim forbids.
 FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess access,

@@ -2,6 +2,7 @@
 #include "platform/file_io.hpp"
 #include "platform/file_look_windows.hpp"
 #include "platform/last_error_windows.hpp"
+#include "platform/qualified_path.hpp"
 
 #include "platform/wide_text_windows.hpp"
 
@@ -389,27 +390,6 @@ EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
     return look_at_name(wide_name.units);
 }
 
-EntryLook look_at_folder(NativeFolder /*folder*/) {
-    EntryLook look;
-    look.kind = EntryKind::folder;
-    look.trusted_owner = true;
-    return look;
-}
-
-FolderResult open_root_folder() {
-    return FolderResult{FileError::other, {}};
-}
-
-FolderResult open_subfolder(NativeFolder /*folder*/, const char* /*name*/) {
-    return FolderResult{FileError::other, {}};
-}
-
-void close_folder(NativeFolder /*folder*/) {}
-
-FileError read_link(NativeFolder /*folder*/, const char* /*name*/, std::span<char> /*into*/) {
-    return FileError::other;
-}
-
 FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess access,
                       const EntryLook& looked) {
     if (!convert_name(name)) {
@@ -470,13 +450,8 @@ std::size_t component_length(const char* path) {
     return std::strlen(path);
 }
 
-// A drive with its root ("C:\"), or a share ("\\server\share"); "\cmd.exe" and "C:cmd.exe"
-// depend on the current drive or directory.
 bool is_absolute_path(const char* path) {
-    const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                       path[1] == ':' && separator(path[2]);
-    return drive || (separator(path[0]) && separator(path[1]));
+    return is_fully_qualified_path(std::string_view(path));
 }
 
 FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {

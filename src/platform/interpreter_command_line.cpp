@@ -1,26 +1,8 @@
 #include "platform/interpreter_command_line.hpp"
+#include "platform/qualified_path.hpp"
 #include "platform/wide_text.hpp"
 
 namespace newgame {
-
-namespace {
-
-bool is_separator(char16_t c) {
-    return c == u'\\' || c == u'/';
-}
-
-bool is_drive_letter(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-} // namespace
-
-bool is_fully_qualified_path(std::u16string_view path) {
-    if (path.size() >= 3 && is_drive_letter(path[0]) && path[1] == u':' && is_separator(path[2])) {
-        return true;
-    }
-    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
-}
 
 bool startable_interpreter_path(std::u16string_view path) {
     return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&

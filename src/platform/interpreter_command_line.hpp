@@ -22,15 +22,9 @@ constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
 constexpr std::size_t INTERPRETER_LINE_LIMIT =
     2 + INTERPRETER_PATH_LIMIT + std::u16string_view(u" /D /C ").size() + COMMAND_TEXT_LIMIT + 1;
 
-// A fully qualified path names one file whatever the current drive and directory: a drive
-// letter, a colon and a separator, or two separators (a UNC path, or \\?\ and \\.\ forms).
-// "cmd.exe", "\cmd.exe" and "C:cmd.exe" are relative: they would be looked for in the game
-// directory or from it, where the players may put a program of their own.
-bool is_fully_qualified_path(std::u16string_view path);
-
-// Whether the path can name the interpreter at all: fully qualified, not longer than
-// Windows starts, and quotable as the first word of the command line (no Windows name holds
-// a quote).
+// Whether the path can name the interpreter at all: fully qualified (is_fully_qualified_path), not
+// longer than Windows starts, and quotable as the first word of the command line (no Windows name
+// holds a quote).
 bool startable_interpreter_path(std::u16string_view path);
 
 // The interpreter's name in quotes, as cmd.exe and every C runtime expect their own name

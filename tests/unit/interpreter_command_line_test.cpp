@@ -2,6 +2,7 @@
 // AutoRun for the system's own cmd.exe, and only a path that names one file wherever the run
 // stands.
 #include "platform/interpreter_command_line.hpp"
+#include "platform/qualified_path.hpp"
 #include "platform/wide_text.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,23 @@ TEST(InterpreterPath, OnlyAFullyQualifiedPathThatWindowsCanStartIsTaken) {
     for (const auto& [path, taken] : cases) {
         EXPECT_EQ(startable_interpreter_path(path), taken)
             << shown(path.substr(0, 40)) << " (" << path.size() << " characters)";
+    }
+}
+
+// The program's own UTF-8 paths (the checked names of the files and the interpreter) and the
+// UTF-16 ones it starts the interpreter by follow the one rule.
+TEST(InterpreterPath, FullyQualifiedAlikeInUtf8AndUtf16) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"C:\\cmd.exe", true},       {"c:/cmd.exe", true},
+        {"\\\\server\\share", true}, {"//server/share", true},
+        {"C:cmd.exe", false},        {"\\cmd.exe", false},
+        {"cmd.exe", false},          {"C:", false},
+        {"@:\\cmd.exe", false},      {"", false},
+    };
+    for (const auto& [path, qualified] : cases) {
+        const std::u16string wide(path.begin(), path.end());
+        EXPECT_EQ(is_fully_qualified_path(path), qualified) << path;
+        EXPECT_EQ(is_fully_qualified_path(std::u16string_view(wide)), qualified) << path;
     }
 }
 
