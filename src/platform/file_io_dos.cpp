@@ -3,8 +3,6 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
 
-#include <cstring>
-
 namespace newgame {
 
 namespace {
@@ -225,23 +223,6 @@ FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLo
         return failed(refusal(registers.ax));
     }
     return opened_file(registers.ax);
-}
-
-// DOS refuses an opening that another program's claim forbids itself (with SHARE loaded),
-// and a read or write of a locked range: nothing to look for beforehand.
-FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    return FileError::none;
-}
-
-std::size_t root_length(const char* /*path*/) {
-    return 0;
-}
-
-std::size_t component_length(const char* path) {
-    return std::strlen(path);
 }
 
 // A drive with its root ("C:\"), or the root of the current drive ("\COMMAND.COM"): either

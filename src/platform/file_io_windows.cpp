@@ -433,23 +433,6 @@ FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLo
     return opened_file(made);
 }
 
-// Windows refuses an opening that another program's sharing claim forbids
-// (ERROR_SHARING_VIOLATION), and a write into a locked range: nothing to look for beforehand.
-FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    return FileError::none;
-}
-
-std::size_t root_length(const char* /*path*/) {
-    return 0;
-}
-
-std::size_t component_length(const char* path) {
-    return std::strlen(path);
-}
-
 bool is_absolute_path(const char* path) {
     return is_fully_qualified_path(std::string_view(path));
 }

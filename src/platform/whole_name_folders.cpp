@@ -3,6 +3,8 @@
 // to open, step into or read a link from, and the current directory counts as safe.
 #include "platform/file_entries.hpp"
 
+#include <cstring>
+
 namespace newgame {
 
 EntryLook look_at_folder(NativeFolder /*folder*/) {
@@ -24,6 +26,25 @@ void close_folder(NativeFolder /*folder*/) {}
 
 FileError read_link(NativeFolder /*folder*/, const char* /*name*/, std::span<char> /*into*/) {
     return FileError::other;
+}
+
+// Such a system refuses an opening that another program's claim forbids itself (Windows'
+// sharing violation, DOS with SHARE loaded), and a read or write of a locked range: there is
+// nothing to look for beforehand.
+FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
+    for (bool& one : claimed) {
+        one = false;
+    }
+    return FileError::none;
+}
+
+// The whole name is one component.
+std::size_t root_length(const char* /*path*/) {
+    return 0;
+}
+
+std::size_t component_length(const char* path) {
+    return std::strlen(path);
 }
 
 } // namespace newgame
