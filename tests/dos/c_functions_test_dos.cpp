@@ -1,5 +1,6 @@
 // CFUNCS.COM: the C functions of the DOS build, run on DOS. Writes one line per failed case
 // and ends with the number of failures as its errorlevel.
+#include "probe_dos.hpp"
 #include <cstddef>
 #include <cstdint>
 
@@ -18,15 +19,6 @@ double floor(double value);
 namespace {
 
 int failures = 0;
-
-void write_out(const char* text, std::size_t length) {
-    std::uint16_t function = 0x4000;
-    asm volatile("int $0x21"
-                 : "+a"(function)
-                 : "b"(std::uint16_t{1}), "c"(static_cast<std::uint16_t>(length)),
-                   "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(text)))
-                 : "cc", "memory");
-}
 
 void check(bool passed, const char* name) {
     if (!passed) {

@@ -4,19 +4,11 @@
 //   PROBE /W     the day of the week that DOS's get-date gives, 0 (Sunday) to 6
 //   PROBE /E n   nothing written, exit status n (0..255)
 #include "clock_probe.hpp"
+#include "probe_dos.hpp"
 
 #include <cstdint>
 
 namespace {
-
-void write_out(const char* text, std::size_t length) {
-    std::uint16_t function = 0x4000;
-    asm volatile("int $0x21"
-                 : "+a"(function)
-                 : "b"(std::uint16_t{1}), "c"(static_cast<std::uint16_t>(length)),
-                   "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(text)))
-                 : "cc", "memory");
-}
 
 // The command line's text, from the program segment prefix: a length byte at 80h, then
 // the text.
@@ -55,11 +47,6 @@ int show_weekday() {
     text[0] = static_cast<char>('0' + (function & 0xFF) % 10);
     write_out(text, sizeof text - 1);
     return 0;
-}
-
-bool is_option(const char* tail, std::size_t length, std::size_t at, char letter) {
-    return at + 1 < length && tail[at] == '/' &&
-           (tail[at + 1] == letter || tail[at + 1] == letter - 'A' + 'a');
 }
 
 } // namespace

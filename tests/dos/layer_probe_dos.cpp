@@ -18,6 +18,7 @@
 #include "platform/file_entries.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup.hpp"
+#include "probe_dos.hpp"
 
 #include <cstring>
 
@@ -257,11 +258,6 @@ int run_delete() {
     release_platform();
     write_standard_output("ran\r\n");
     return 0;
-}
-
-bool is_option(const char* tail, std::size_t length, std::size_t at, char letter) {
-    return at + 1 < length && tail[at] == '/' &&
-           (tail[at + 1] == letter || tail[at + 1] == letter - 'A' + 'a');
 }
 
 } // namespace

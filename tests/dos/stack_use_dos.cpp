@@ -6,6 +6,7 @@
 #include "newgame/run_new_game.hpp"
 #include "platform/dos_call_dos.hpp"
 #include "platform/startup.hpp"
+#include "probe_dos.hpp"
 
 #include <cstdint>
 
@@ -28,16 +29,6 @@ std::uint32_t stack_pointer() {
     std::uint32_t pointer = 0;
     asm volatile("movl %%esp, %0" : "=r"(pointer));
     return pointer;
-}
-
-void set_dos_vector(std::uint16_t offset, std::uint16_t segment) {
-    asm volatile("push %%ds\n\t"
-                 "movw %w[segment], %%ds\n\t"
-                 "int $0x21\n\t"
-                 "pop %%ds"
-                 :
-                 : "a"(0x2521), "d"(offset), [segment] "r"(segment)
-                 : "memory");
 }
 
 std::uint16_t own_segment() {

@@ -18,6 +18,7 @@
 #include "platform/file_io.hpp"
 #include "platform/startup.hpp"
 #include "platform/startup_dos.hpp"
+#include "probe_dos.hpp"
 
 extern "C" {
 void dos_device_failure_handler();
@@ -105,16 +106,6 @@ unsigned raise_device_failure(std::uint16_t kind, std::uint8_t& answer) {
     const DeviceFailure recorded = recorded_device_failure();
     return recorded.seen ? static_cast<unsigned>(file_error_from_device_failure(recorded.kind, 0))
                          : 255;
-}
-
-void set_dos_vector(std::uint16_t offset, std::uint16_t segment) {
-    asm volatile("push %%ds\n\t"
-                 "movw %w[segment], %%ds\n\t"
-                 "int $0x21\n\t"
-                 "pop %%ds"
-                 :
-                 : "a"(0x2521), "d"(offset), [segment] "r"(segment)
-                 : "memory");
 }
 
 // The error of a one-byte write to a file on the failing disk. Nothing else may call DOS
