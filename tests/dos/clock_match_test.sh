@@ -7,8 +7,7 @@
 set -euo pipefail
 runner=$1 probe=$2 frozen=$3 host_probe=$4 faketime=$5 reading=$6
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/test_common.sh"
 LD_PRELOAD=$faketime FAKETIME=$reading TZ=UTC "$host_probe" >"$scratch/linux"
 "$runner" --tool "$frozen" --before "D:\\FROZEN $reading" "$probe" >"$scratch/dos"
 

@@ -5,13 +5,7 @@
 set -euo pipefail
 runner=$1 probe=$2 frozen=$3
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/test_common.sh"
 
 # Day of the week, 0 Sunday: each reading installed on top of the last, in one session.
 weekdays=(
@@ -64,4 +58,4 @@ for reading in "${refused[@]}"; do
         fail "after \"$reading\" the clock read: $output"
 done
 
-[ "$failures" -eq 0 ]
+finish

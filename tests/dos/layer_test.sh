@@ -4,21 +4,13 @@
 set -euo pipefail
 runner=$1 layer=$2 part=$3
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/test_common.sh"
 # Runs the runner with the given arguments; sets `output` (CR LF as \r\n) and `status`.
 run() {
     status=0
     "$@" >"$scratch/output" 2>"$scratch/errors" || status=$?
     output=$(sed 's/\r$/\\r/' "$scratch/output" | tr '\n' ' ')
-    if [ -s "$scratch/errors" ]; then
-        cat "$scratch/errors" >&2
-    fi
+    show_errors "$scratch/errors"
 }
 expect() { # what the last run wrote, and its errorlevel
     [ "$output" = "$1" ] && [ "$status" -eq "${2:-0}" ] ||
@@ -134,4 +126,4 @@ shell() {
 }
 
 "$part"
-exit $((failures > 0))
+finish

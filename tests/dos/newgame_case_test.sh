@@ -9,8 +9,6 @@
 # Ends with 77 (skipped) where the case needs root and this is not.
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 interpreter_probe=$4 host_newgame=$5 faketime=$6 case=$7
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/newgame_common.sh"
 
 reading="2024-02-29 12:34:56.78"
@@ -161,4 +159,4 @@ arguments)
     exit 2
     ;;
 esac
-[ "$failures" -eq 0 ]
+finish

@@ -1,8 +1,10 @@
 # What the NEWGAME.COM tests share: an old game to start from, and runs of the DOS build in
 # DOSBox and of the Linux build on the host, each in a folder of its own.
-#   Set before sourcing: runner, newgame_com, host_newgame, faketime, scratch.
+#   Set before sourcing: runner, newgame_com, host_newgame, faketime.
 #   run_as: a prefix for both builds' runs (another user), none by default.
 #   dos_arguments: NEWGAME.COM's command tail, none by default.
+
+. "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
 
 host_newgame=$(realpath "$host_newgame")
 
@@ -19,19 +21,14 @@ if [ "$(id -u)" = 0 ]; then
     own_run_folder=(unshare -m sh -c 'mount -t tmpfs newgame-run /run && exec "$@"' _)
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 # The Linux build in FOLDER at READING, with its own interpreter; its report to FOLDER.out,
 # its exit status to FOLDER.status.
 run_linux() {
     local folder=$1 reading=$2
     shift 2
     local status=0
-    (cd "$folder" && "${own_run_folder[@]}" "${run_as[@]}" env -u COMSPEC "$@" LD_PRELOAD="$faketime" FAKETIME="$reading" TZ=UTC \
+    (cd "$folder" && "${own_run_folder[@]}" "${run_as[@]}" env -u COMSPEC "$@" \
+        LD_PRELOAD="$faketime" FAKETIME="$reading" TZ=UTC \
         "$host_newgame" >"$folder.out" 2>"$folder.err") || status=$?
     echo "$status" >"$folder.status"
 }
@@ -44,9 +41,7 @@ run_dos() {
     "${run_as[@]}" "$runner" --drive "$folder" "$@" "$newgame_com" "${dos_arguments[@]}" \
         >"$folder.out" 2>"$folder.err" || status=$?
     echo "$status" >"$folder.status"
-    if [ -s "$folder.err" ]; then
-        cat "$folder.err" >&2
-    fi
+    show_errors "$folder.err"
 }
 
 # An old game in FOLDER: the four files of a run at another moment, the world with a tail,

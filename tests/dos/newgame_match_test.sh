@@ -7,8 +7,6 @@
 #                         "YYYY-MM-DD HH:MM:SS.CC"
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 host_newgame=$4 faketime=$5 reading=$6
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/newgame_common.sh"
 
 make_old_game "$scratch/old"
@@ -42,4 +40,4 @@ for build in linux dos; do
         fail "$build: the tail was lost"
 done
 cmp -s "$scratch/old/LOCATION.DAT" "$scratch/dos/LOCATION.DAT" && fail "the world was not renewed"
-[ "$failures" -eq 0 ]
+finish

@@ -4,13 +4,7 @@
 #   release_zip_test.sh CPACK BUILD_DIR VERSION NEWGAME.COM
 set -euo pipefail
 cpack=$1 build=$2 version=$3 newgame_com=$4
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/test_common.sh"
 
 SOURCE_DATE_EPOCH=1234567890 "$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/out" \
     >"$scratch/cpack.log" || { cat "$scratch/cpack.log" >&2; exit 1; }
@@ -38,4 +32,4 @@ grep -q "2.10 or later" "$scratch/unpacked/README.TXT" || fail "README.TXT names
 stamped=$(unzip -Z -T "$zip" | grep -cE '^-.* 20090213\.23313[01] ') || true
 [ "$stamped" = 3 ] || fail "$((3 - stamped)) entries carry another time"
 
-[ "$failures" -eq 0 ]
+finish

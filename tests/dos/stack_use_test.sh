@@ -6,8 +6,7 @@
 #   stack_use_test.sh RUNNER STACKUSE.COM FROZEN.COM LINKER_SCRIPT
 set -euo pipefail
 runner=$1 stack_use=$2 frozen=$3 linker_script=$4
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/test_common.sh"
 
 floor=$(($(sed -n 's/^NEWGAME_DOS_STACK_BYTES = \(0x[0-9A-Fa-f]*\);$/\1/p' "$linker_script")))
 [ "$floor" -gt 0 ] || { echo "no stack floor in $linker_script" >&2; exit 1; }

@@ -5,30 +5,18 @@
 set -euo pipefail
 runner=$1 probe=$2
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-# Runs the runner with the given arguments; sets `output` (as bytes, via od) and `status`.
-run() {
-    status=0
-    "$runner" "$@" >"$scratch/output" 2>"$scratch/errors" || status=$?
-    output=$(od -An -c "$scratch/output" | tr -s ' \n' ' ')
-}
+. "$(dirname "$0")/test_common.sh"
 
 # DOS versions: 2.00 and later reach the program (the 2.10 rule is the program's own);
 # below 2.00 the stub ends at once, writing nothing, whatever the program would have done.
 for version in "2 0" "2 10" "3 30" "6 22"; do
-    run --before "VER SET $version" "$probe" /V
+    run_runner --before "VER SET $version" "$probe" /V
     major=${version% *} minor=$(printf '%02d' "${version#* }")
     [ "$status" -eq 0 ] && [ "$(cat "$scratch/output")" = "DOS $major.$minor"$'\r' ] ||
         fail "VER SET $version: status $status, output$output"
 done
 for version in "1 10" "1 0"; do
-    run --before "VER SET $version" "$probe" /E 9
+    run_runner --before "VER SET $version" "$probe" /E 9
     [ "$status" -eq 0 ] && [ ! -s "$scratch/output" ] ||
         fail "below DOS 2.00 ($version): status $status, output$output"
 done
@@ -36,13 +24,13 @@ done
 # Less than 64 KB for the program: with room for its stack it runs (the stack below what
 # DOS gave), without it the stub says so. LOADFIX takes the given KB of the 632 KB that
 # the runner's DOSBox has free.
-run --through "LOADFIX -600" "$probe"
+run_runner --through "LOADFIX -600" "$probe"
 grep -a -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]{11} [0-9A-F]{8} [0-9A-F]{4}'$'\r''$' \
     "$scratch/output" >/dev/null && ! grep -a -q "memory" "$scratch/output" ||
     fail "32 KB: the probe did not run: output$output"
-run --through "LOADFIX -625" "$probe"
+run_runner --through "LOADFIX -625" "$probe"
 grep -a -q $'^\r$' "$scratch/output" && grep -a -q $'^Out of memory\r$' "$scratch/output" &&
     ! grep -a -E -q '^[0-9]{4}-' "$scratch/output" ||
     fail "7 KB: no short report: output$output"
 
-[ "$failures" -eq 0 ]
+finish

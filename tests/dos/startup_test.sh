@@ -7,21 +7,13 @@
 set -euo pipefail
 runner=$1 probe=$2
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/test_common.sh"
 run() {
     status=0
     rm -rf "$scratch/c"
     mkdir "$scratch/c"
     "$runner" --drive "$scratch/c" "$@" >"$scratch/output" 2>"$scratch/errors" || status=$?
-    if [ -s "$scratch/errors" ]; then
-        cat "$scratch/errors" >&2
-    fi
+    show_errors "$scratch/errors"
 }
 
 # "VERSION ANSWER": fail from DOS 3.1 on, ignore before it (where DOS knows no fail).
@@ -31,7 +23,8 @@ for case in "5 0=3" "3 10=3" "3 0=0" "2 10=0"; do
         run --before "VER SET $version" "$probe" "$users"
         read -r -a seen <"$scratch/output" || true
         what="DOS $version, break $users: $(cat "$scratch/output")"
-        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 28 ] || { fail "$what (status $status)"; continue; }
+        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 28 ] ||
+            { fail "$what (status $status)"; continue; }
         [ "${seen[1]}" = "$answer" ] || fail "$what: the handler's answer"
         # The user's setting, off for the run, the user's while lent, off again, and at the end
         # the one the interpreter left (turned over while lent).
@@ -64,4 +57,4 @@ read -r -a seen < <(grep -a '^answer' "$scratch/output") || true
 [ "$status" -eq 0 ] && [ "${seen[*]:15:5}" = "${seen[15]} 0 ${seen[15]} 0 ${seen[15]}" ] ||
     fail "32 KB: $(cat "$scratch/output")"
 
-[ "$failures" -eq 0 ]
+finish
