@@ -52,20 +52,6 @@ void check(bool passed, const char* what) {
     }
 }
 
-// Appends the number in decimal.
-void put_number(char*& at, unsigned value) {
-    if (value >= 10) {
-        put_number(at, value / 10);
-    }
-    *at++ = static_cast<char>('0' + value % 10);
-}
-
-void put_text(char*& at, const char* text) {
-    while (*text != '\0') {
-        *at++ = *text++;
-    }
-}
-
 std::span<const std::byte> bytes_of(const char* text) {
     return std::as_bytes(std::span(text, std::strlen(text)));
 }

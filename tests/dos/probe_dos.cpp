@@ -14,6 +14,19 @@ bool is_option(const char* tail, std::size_t length, std::size_t at, char letter
            (tail[at + 1] == letter || tail[at + 1] == letter - 'A' + 'a');
 }
 
+void put_number(char*& at, unsigned value) {
+    if (value >= 10) {
+        put_number(at, value / 10);
+    }
+    *at++ = static_cast<char>('0' + value % 10);
+}
+
+void put_text(char*& at, const char* text) {
+    while (*text != '\0') {
+        *at++ = *text++;
+    }
+}
+
 void set_dos_vector(std::uint16_t offset, std::uint16_t segment) {
     asm volatile("push %%ds\n\t"
                  "movw %w[segment], %%ds\n\t"

@@ -45,21 +45,13 @@ extern "C" void stack_use_report() {
     while (*byte == PAINT) {
         ++byte;
     }
-    std::uint32_t used =
+    const std::uint32_t used =
         STACK_TOP - static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(byte));
     char text[12]{};
-    int length = 0;
-    char digits[10]{};
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + used % 10);
-        used /= 10;
-    } while (used != 0);
-    while (count > 0) {
-        text[length++] = digits[--count];
-    }
-    text[length++] = '\r';
-    text[length++] = '\n';
+    char* at = text;
+    put_number(at, used);
+    put_text(at, "\r\n");
+    const auto length = at - text;
     static const char NAME[] = "STACK.TXT";
     newgame::DosRegisters create{.ax = 0x3C00, .cx = 0, .dx = newgame::near_offset(NAME)};
     if (!newgame::dos_call(create)) {

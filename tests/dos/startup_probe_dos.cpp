@@ -45,19 +45,6 @@ Moment seen[MOMENTS];
 char line[160];
 char* at = line;
 
-void put_text(const char* text) {
-    while (*text != '\0') {
-        *at++ = *text++;
-    }
-}
-
-void put_number(unsigned value) {
-    if (value >= 10) {
-        put_number(value / 10);
-    }
-    *at++ = static_cast<char>('0' + value % 10);
-}
-
 Moment look() {
     Moment moment;
     DosRegisters setting{.ax = 0x3300};
@@ -164,33 +151,33 @@ extern "C" int dos_main() {
     release_platform();
     seen[4] = look();
 
-    put_text("answer ");
-    put_number(dos_device_failure_answer);
-    put_text(" break");
+    put_text(at, "answer ");
+    put_number(at, dos_device_failure_answer);
+    put_text(at, " break");
     for (const Moment& moment : seen) {
-        put_text(" ");
-        put_number(moment.break_setting);
+        put_text(at, " ");
+        put_number(at, moment.break_setting);
     }
-    put_text(" vector");
+    put_text(at, " vector");
     for (const Moment& moment : seen) {
-        put_text(" ");
-        put_text(vector_name(moment));
+        put_text(at, " ");
+        put_text(at, vector_name(moment));
     }
-    put_text(" free");
+    put_text(at, " free");
     for (const Moment& moment : seen) {
-        put_text(" ");
-        put_number(moment.free_paragraphs);
+        put_text(at, " ");
+        put_number(at, moment.free_paragraphs);
     }
-    put_text(" device ");
-    put_number(device);
-    put_text(answer == dos_device_failure_answer ? " answered" : " unanswered");
-    put_text(" disk");
+    put_text(at, " device ");
+    put_number(at, device);
+    put_text(at, answer == dos_device_failure_answer ? " answered" : " unanswered");
+    put_text(at, " disk");
     for (const FileError error : disk) {
-        put_text(" ");
-        put_number(static_cast<unsigned>(error));
+        put_text(at, " ");
+        put_number(at, static_cast<unsigned>(error));
     }
-    put_text(taken_back ? "" : " memory refused");
-    put_text("\r\n");
+    put_text(at, taken_back ? "" : " memory refused");
+    put_text(at, "\r\n");
     *at = '\0';
     write_standard_output(line);
     return 0;
