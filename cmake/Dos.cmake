@@ -17,8 +17,19 @@ add_library(newgame_dos_runtime OBJECT
     src/platform/c_functions_dos.cpp)
 target_link_libraries(newgame_dos_runtime PRIVATE newgame_warnings)
 
+# A static library of the DOS build: sources named from src/, the project's warnings and frame
+# limit, and the DOS path limits for the files that size paths by them.
+function(newgame_dos_library name)
+    add_library(${name} STATIC ${ARGN})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_definitions(${name} PUBLIC
+        NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")
+    target_link_libraries(${name} PRIVATE newgame_warnings)
+    target_compile_options(${name} PRIVATE ${NEWGAME_FRAME_LIMIT})
+endfunction()
+
 # The portable world and reports as they are, for DOS.
-add_library(newgame_dos_portable STATIC
+newgame_dos_library(newgame_dos_portable
     src/world/location_file.cpp
     src/world/random_source.cpp
     src/world/furnish_rooms.cpp
@@ -26,12 +37,9 @@ add_library(newgame_dos_portable STATIC
     src/reports/text_output.cpp
     src/reports/bulletin_wall.cpp
     src/reports/map_report.cpp)
-target_include_directories(newgame_dos_portable PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(newgame_dos_portable PRIVATE newgame_warnings)
-target_compile_options(newgame_dos_portable PRIVATE -Wframe-larger-than=5120)
 
 # The DOS platform files, with the portable walk along a name that the files use.
-add_library(newgame_dos_platform STATIC
+newgame_dos_library(newgame_dos_platform
     src/platform/file_io_dos.cpp
     src/platform/whole_name_folders.cpp
     src/platform/file_error_dos.cpp
@@ -42,11 +50,6 @@ add_library(newgame_dos_platform STATIC
     src/platform/shell_dos.cpp
     src/platform/startup_dos.cpp
     src/platform/device_failure_dos.S)
-target_include_directories(newgame_dos_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(newgame_dos_platform PUBLIC
-    NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")
-target_link_libraries(newgame_dos_platform PRIVATE newgame_warnings)
-target_compile_options(newgame_dos_platform PRIVATE -Wframe-larger-than=5120)
 
 # Links `name` as NAME.COM in bin/ (a flat binary, code at 100h); the linked ELF stays
 # beside it as NAME.elf for its map and sizes.
@@ -66,7 +69,7 @@ endfunction()
 
 # The rest of the run: its order, the failure stop, the channels and the files' writing, the
 # interpreter's command and start-up, all portable, with the DOS clock.
-add_library(newgame_dos_run STATIC
+newgame_dos_library(newgame_dos_run
     src/newgame/run_new_game.cpp
     src/platform/failure.cpp
     src/platform/file_failure.cpp
@@ -76,11 +79,6 @@ add_library(newgame_dos_run STATIC
     src/platform/shell.cpp
     src/platform/startup.cpp
     src/platform/clock_dos.cpp)
-target_include_directories(newgame_dos_run PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(newgame_dos_run PUBLIC
-    NEWGAME_PATH_LIMITS_HEADER="platform/path_limits_dos.hpp")
-target_link_libraries(newgame_dos_run PRIVATE newgame_warnings)
-target_compile_options(newgame_dos_run PRIVATE -Wframe-larger-than=5120)
 
 # NEWGAME.COM itself, from the four subsystems.
 newgame_add_com_program(newgame src/newgame/main_dos.cpp)
