@@ -5,9 +5,9 @@
 // Every opening promises the same things, whatever the directory holds: it never waits (a
 // FIFO or a device does not block it); it follows a symbolic link, at any depth of the name,
 // only when the link belongs to the user of the run or to the administrator and stands in a
-// folder that nobody else can rearrange (else foreign_link, before anything is opened through
+// folder that nobody else can rearrange (else not_trusted, before anything is opened through
 // it); it refuses a file with more than one name in a folder that others may write
-// (foreign_link) and a file that another program holds a lock or lease on
+// (not_trusted) and a file that another program holds a lock or lease on
 // (sharing_violation), before the file is changed; and it gives only a regular file
 // (anything else is not_regular_file or is_directory, found before the thing is opened for
 // reading or writing, so that opening it has no effect on it). The walk along the name is
@@ -40,7 +40,8 @@ enum class FileError : std::uint8_t {
     not_ready,
     write_fault,
     unknown_media,
-    foreign_link,      // a link or a name on the way that another user could have placed
+    not_trusted,       // another user could have placed it: a link or a folder on the way, a hard
+                       // link in a folder others write, a relative or writable interpreter
     not_regular_file,  // a FIFO, socket or device stands where the file should be
     changed_meanwhile, // something else took the name since it was looked at
     already_exists,    // an exclusive creation met a name that exists
@@ -86,9 +87,6 @@ FileIdentity identify_file(const char* name);
 // Looks for other programs' claims on these files all at once, ahead of their openings, which
 // then go by what was found instead of looking again.
 void look_for_claims(std::span<const FileIdentity> identities);
-// The open file with its identity. An open file always has one: a failure to get it is an
-// error of the file.
-FileResult identify_open_file(NativeFile file);
 
 // Sorts a native error number (errno, or a Windows error code) into a FileError.
 FileError file_error_from_native(long native_code);

@@ -239,7 +239,7 @@ int check_key_steps() {
 // which the interpreter is lent.
 int run_delete() {
     prepare_platform();
-    fix_interpreter();
+    choose_interpreter();
     run_shell_command("DEL WISP*.DAT");
     release_platform();
     write_standard_output("ran\r\n");

@@ -143,7 +143,7 @@ bool default_interpreter_path(int candidate, std::span<char> into) {
     return true;
 }
 
-InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
+InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text) {
     if (command_text.size() > COMMAND_TEXT_LIMIT) {
         return InterpreterStart::cannot_start;

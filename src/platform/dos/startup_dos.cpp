@@ -231,16 +231,9 @@ void prepare_platform() {
     }
 }
 
-// DOS runs one program at a time: no other run can touch the files while this one runs.
-RunsTurn take_runs_turn() {
-    return RunsTurn::taken;
-}
-
 void hold_off_signals() {
     save_and_hold_off_break();
 }
-
-void release_runs_turn() {}
 
 // Every end: the break setting, the handler and the memory go back to the system.
 void release_platform() {
