@@ -191,8 +191,8 @@ FileError end_at(WalkEnd& end, const EntryLook& look) {
 
 // On a system that resolves a whole name itself, the name is one entry of the current folder,
 // which counts as safe; a checked link on it the system follows itself (opened_through_link),
-// and any other is refused.
-FileError look_at_whole_name(const char* path, WalkEnd& end) {
+// and any other is refused. Left out where names have folders.
+[[maybe_unused]] FileError look_at_whole_name(const char* path, WalkEnd& end) {
     const std::size_t length = std::strlen(path);
     if (length >= sizeof component) {
         return FileError::other; // no name that long can be opened
