@@ -43,8 +43,9 @@ enum class InterpreterStart : std::uint8_t { started, out_of_memory, cannot_star
 // Platform part: the platform's own interpreter, at the place numbered `candidate` (from 0) of
 // those where it may stand, as an absolute name; false when there are no more places.
 bool default_interpreter_path(int candidate, std::span<char> into);
-// Platform part: starts the interpreter with "/C" and the command text, and waits until it has
-// ended.
+// Platform part: starts the interpreter with "/C" and the command text, at most
+// COMMAND_TEXT_LIMIT long (run_shell_command refuses a longer one first), and waits until it
+// has ended.
 InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text);
 // The process environment as a null-terminated list of "NAME=value" entries.
