@@ -4,6 +4,7 @@
 #include "platform/failure.hpp"
 #include "platform/file_failure.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
 #include "platform/file_writing.hpp"
 #include "platform/fixed_text.hpp"
 

@@ -1,6 +1,7 @@
 #include "platform/distinct_files.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/file_opening.hpp"
 
 #include <array>
 #include <cstring>

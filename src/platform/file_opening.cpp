@@ -1,5 +1,7 @@
-// The openings of file_io.hpp, the same on every platform: the name is walked, what stands at
+// The openings of file_opening.hpp, the same on every system: the name is walked, what stands at
 // its end is checked, and what is opened is the very file that was looked at.
+#include "platform/file_opening.hpp"
+
 #include "platform/contract.hpp"
 #include "platform/file_walk.hpp"
 

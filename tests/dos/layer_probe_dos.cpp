@@ -16,6 +16,7 @@
 #include "platform/dos/dos_call_dos.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_entries.hpp"
+#include "platform/file_opening.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup.hpp"
 #include "probe_dos.hpp"
