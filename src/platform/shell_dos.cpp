@@ -109,6 +109,7 @@ void blank(ControlBlock& block) {
 bool exec(const char* program, std::uint16_t& error) {
     std::uint32_t code = 0;
     std::uint32_t refused = near_offset(&parameters);
+    std::uint32_t name = near_offset(program); // DX in, lost like every register but CS:IP
     asm volatile("pushl %%ebp\n\t"
                  "push %%ds\n\t"
                  "push %%es\n\t"
@@ -123,8 +124,8 @@ bool exec(const char* program, std::uint16_t& error) {
                  "popl %%ebp\n\t"
                  "sbbl %%ebx, %%ebx\n\t"
                  "cld"
-                 : "=a"(code), "+b"(refused), [saved] "+m"(stack_at_exec)
-                 : "d"(static_cast<std::uint32_t>(near_offset(program)))
+                 : "=a"(code), "+b"(refused), "+d"(name), [saved] "+m"(stack_at_exec)
+                 :
                  : "ecx", "esi", "edi", "cc", "memory");
     error = static_cast<std::uint16_t>(code);
     return refused == 0;

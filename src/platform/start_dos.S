@@ -9,6 +9,7 @@ _start:
     # below 2.00 the program ends at once through int 20h, writing nothing.
     movw $0x3000, %ax
     int $0x21
+    movw %ax, dos_version_at_start
     cmpb $2, %al
     jae .Lcheck_cpu
     int $0x20
@@ -108,6 +109,15 @@ dos_start_386:
     movb $7, %al
     jmp .Lrefuse
 
+    # DOS's version as start-up read it (major in the low byte), the one reading of it that
+    # the program makes: in initialised data, which the clearing of the rest leaves alone.
+    .section .data.dos_version, "aw", @progbits
+    .globl dos_version_at_start
+    .balign 2
+dos_version_at_start:
+    .word 0
+
+    .section .startup, "ax", @progbits
 .Lno_386_text:
     .ascii "\r\nRequires a 386 or later\r\n"
 .Lno_386_end:
