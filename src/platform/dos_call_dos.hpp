@@ -31,7 +31,9 @@ inline std::uint16_t near_offset(const void* pointer) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-extern "C" const std::uint16_t dos_version_at_start; // in start_dos.S
+// Defined and set in start_dos.S before anything else runs; nothing initialises it here.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
+extern "C" std::uint16_t dos_version_at_start;
 
 // DOS's version, the major number in the low byte, as the start-up stub read it: a failed call
 // is followed by nothing but its extended error, and no other call comes between.
