@@ -5,7 +5,7 @@
 # instructions; -mno-x87 cannot serve, as the C++ headers declare long double functions).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(NEWGAME_DOS ON)
+set(NEWGAME_PLATFORM dos)
 
 find_program(NEWGAME_DOS_CXX NAMES clang++-16 REQUIRED)
 find_program(NEWGAME_DOS_CC NAMES clang-16 REQUIRED)
