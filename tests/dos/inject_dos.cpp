@@ -11,7 +11,7 @@
 //                                  "AH AL BX CX DX AX CF" in hexadecimal, then the data
 // Numbers are decimal. The errorlevel is 0, or 1 when FAULT.COM is not resident or a file
 // could not be written.
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 #include "probe_dos.hpp"
 
 #include <cstdint>
