@@ -5,17 +5,23 @@
 # (injection_model), each from the same old game at the same frozen reading, and INJECT.COM
 # notes each run's errorlevel, report and files. The model checks every run.
 #   injection_sweep_test.sh RUNNER NEWGAME.COM FROZEN.COM FAULT.COM INJECT.COM HOST_NEWGAME \
-#                           FAKETIME_LIBRARY INJECTION_MODEL SHARD SHARDS
+#                           FAKETIME_LIBRARY INJECTION_MODEL SHARD SHARDS [MAJOR MINOR]
+# MAJOR MINOR: the DOS version DOSBox reports (VER SET), by default its own (5.0). Before
+# 3.10 the run's int 24h handler answers ignore, and the call goes on to DOS.
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 fault=$4 inject=$5 host_newgame=$6 faketime=$7 model=$8
-shard=$9 shards=${10}
+shard=$9 shards=${10} major=${11:-5} minor=${12:-0}
 . "$(dirname "$0")/newgame_common.sh"
 
 reading="2024-02-29 12:34:56.78"
 # Many runs in one start: DOSBox is given as long as the runs may take on a loaded machine.
 export NEWGAME_DOSBOX_TIMEOUT=${NEWGAME_DOSBOX_TIMEOUT:-600}
-resident=(--tool "$frozen" --tool "$fault" --tool "$newgame_com"
+resident=(--tool "$frozen" --tool "$fault" --tool "$newgame_com" --before "VER SET $major $minor"
     --before "D:\\FROZEN $reading" --before "D:\\FAULT")
+handler_ignores=()
+if [ "$major" -lt 3 ] || { [ "$major" -eq 3 ] && [ "$minor" -lt 10 ]; }; then
+    handler_ignores=(ignore)
+fi
 
 make_old_game "$scratch/old"
 
@@ -50,7 +56,8 @@ fi
 cp -a "$scratch/old" "$scratch/sweep"
 "$runner" --drive "$scratch/sweep" "${resident[@]}" "${runs[@]}" "$inject" D \
     >"$scratch/results.txt"
-"$model" check "$scratch/trace.txt" "$scratch/old" "$scratch/good" "$scratch/results.txt" ||
+"$model" check "$scratch/trace.txt" "$scratch/old" "$scratch/good" "$scratch/results.txt" \
+    "${handler_ignores[@]}" ||
     fail "the runs and the model differ"
 # Every planned run came to its end and was noted.
 noted=$(grep -c . "$scratch/results.txt" || true)

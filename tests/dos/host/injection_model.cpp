@@ -3,9 +3,11 @@
 // INJECT L): the run's counted DOS calls, in order, with their registers, results and data.
 //   injection_model plan TRACE SHARD SHARDS
 //       the runs of the shard, one a line: "ID N MODE CODE ALLOWED"
-//   injection_model check TRACE OLD GOOD RESULTS
+//   injection_model check TRACE OLD GOOD RESULTS [ignore]
 //       checks the good run's replay against the folder GOOD, and each line of RESULTS
-//       (INJECT S) against the model; the verdict on standard error, exit status 1 on a miss
+//       (INJECT S) against the model; the verdict on standard error, exit status 1 on a miss.
+//       "ignore": the runs were on a DOS before 3.1, where the run's int 24h handler answers
+//       ignore, so that the call raising it goes on to DOS and takes effect
 // A run fails call N (from 1) with a DOS error, or by int 24h with a device kind; it must end
 // with the report and errorlevel of that failure, and leave the game as the good run's calls
 // before N leave it, with the text that the failure stop writes out (the lines of the map
@@ -162,11 +164,13 @@ void apply(Replay& replay, const Call& call) {
     }
 }
 
-// The files a run that fails the call at `failing` (from 0) must leave.
-Files expected_files(const std::vector<Call>& calls, const Files& old, std::size_t failing) {
+// The files a run that fails the call at `failing` (from 0) must leave; `took_effect` when
+// that call went on to DOS all the same.
+Files expected_files(const std::vector<Call>& calls, const Files& old, std::size_t failing,
+                     bool took_effect) {
     Replay replay{old, {}};
     std::map<int, std::size_t> opened_at;
-    for (std::size_t i = 0; i < failing; ++i) {
+    for (std::size_t i = 0; i < failing + (took_effect ? 1 : 0); ++i) {
         apply(replay, calls[i]);
         if ((calls[i].ah == 0x3C || calls[i].ah == 0x5B || calls[i].ah == 0x3D) &&
             !calls[i].carry) {
@@ -462,7 +466,7 @@ std::string printable(const std::string& bytes) {
 }
 
 int check(const std::vector<Call>& calls, const std::string& old_folder,
-          const std::string& good_folder, const std::string& results_path) {
+          const std::string& good_folder, const std::string& results_path, bool ignored) {
     const Files old = read_folder(old_folder);
     const Files good = read_folder(good_folder);
     int misses = 0;
@@ -529,7 +533,8 @@ int check(const std::vector<Call>& calls, const std::string& old_folder,
             }
             continue;
         }
-        const std::string expected = sums(expected_files(calls, old, run.n - 1));
+        const std::string expected =
+            sums(expected_files(calls, old, run.n - 1, ignored && run.mode == 2));
         if (status != outcome.status || !report_matches(report, outcome) ||
             found_sums != expected) {
             std::cerr << what << ": errorlevel " << status << " (" << outcome.status
@@ -558,10 +563,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (arguments.size() == 5 && arguments[0] == "check") {
-        return check(read_trace(arguments[1]), arguments[2], arguments[3], arguments[4]);
+    if ((arguments.size() == 5 || (arguments.size() == 6 && arguments[5] == "ignore")) &&
+        arguments[0] == "check") {
+        return check(read_trace(arguments[1]), arguments[2], arguments[3], arguments[4],
+                     arguments.size() == 6);
     }
     std::cerr << "usage: injection_model plan TRACE SHARD SHARDS | check TRACE OLD GOOD "
-                 "RESULTS\n";
+                 "RESULTS [ignore]\n";
     return 2;
 }
