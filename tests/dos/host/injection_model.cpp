@@ -222,9 +222,11 @@ Files expected_files(const std::vector<Call>& calls, const Files& old, std::size
     return replay.files;
 }
 
-// The runs: each counted call of a file failed once with a DOS error and once through
-// int 24h, the errors and the kinds taken in turn; each memory call and EXEC with each error
-// that applies to it.
+// The runs. Each call of a file is failed with a DOS error and through int 24h; the errors
+// that apply to its function, and the 39 pairs of a device kind and a set of allowed
+// answers, are taken in turn over that function's calls, so that each comes once at least:
+// where a function has fewer calls than errors (or pairs), each of its calls takes every
+// one whose place falls to it. Each memory call and EXEC is failed with each of its errors.
 struct Run {
     int id = 0;
     std::size_t n = 0; // from 1
@@ -237,18 +239,41 @@ const std::vector<int> FILE_ERRORS = {19, 20, 21, 23, 25, 26, 27, 29, 30, 31, 32
 const std::vector<int> MEMORY_ERRORS = {7, 8, 9};
 const std::vector<int> EXEC_ERRORS = {2, 5, 8, 11};
 const int ALLOWED_ANSWERS[] = {0x38, 0x18, 0x10}; // fail and ignore; fail; neither
+constexpr std::size_t DEVICE_KINDS = 13;          // write-protected (0) to general failure
+constexpr std::size_t DEVICE_PAIRS = DEVICE_KINDS * 3;
 
 bool is_memory_call(int ah) {
     return ah == 0x48 || ah == 0x49 || ah == 0x4A;
 }
 
+// The places among `choices` that fall to the `index`th of `calls` calls.
+std::vector<std::size_t> places(std::size_t choices, std::size_t index, std::size_t calls) {
+    if (calls >= choices) {
+        return {index % choices};
+    }
+    std::vector<std::size_t> taken;
+    for (std::size_t place = index; place < choices; place += calls) {
+        taken.push_back(place);
+    }
+    return taken;
+}
+
 std::vector<Run> plan(const std::vector<Call>& calls) {
+    std::map<int, std::size_t> of_function;
+    for (const Call& call : calls) {
+        ++of_function[call.ah];
+    }
+    std::map<int, std::size_t> seen;
     std::vector<Run> runs;
+    const auto add = [&runs](std::size_t n, int mode, int code, int allowed) {
+        runs.push_back({static_cast<int>(runs.size()), n, mode, code, allowed});
+    };
     for (std::size_t n = 1; n <= calls.size(); ++n) {
         const int ah = calls[n - 1].ah;
+        const std::size_t index = seen[ah]++;
         if (is_memory_call(ah) || ah == 0x4B) {
             for (const int error : ah == 0x4B ? EXEC_ERRORS : MEMORY_ERRORS) {
-                runs.push_back({static_cast<int>(runs.size()), n, 1, error, 0});
+                add(n, 1, error, 0);
             }
             continue;
         }
@@ -259,9 +284,13 @@ std::vector<Run> plan(const std::vector<Call>& calls) {
         if (ah == 0x42) {
             errors.push_back(1); // the position refused
         }
-        runs.push_back({static_cast<int>(runs.size()), n, 1, errors[n % errors.size()], 0});
-        runs.push_back({static_cast<int>(runs.size()), n, 2, static_cast<int>(n % 13),
-                        ALLOWED_ANSWERS[n % 3]});
+        for (const std::size_t place : places(errors.size(), index, of_function[ah])) {
+            add(n, 1, errors[place], 0);
+        }
+        for (const std::size_t place : places(DEVICE_PAIRS, index, of_function[ah])) {
+            add(n, 2, static_cast<int>(place % DEVICE_KINDS),
+                ALLOWED_ANSWERS[place / DEVICE_KINDS]);
+        }
     }
     return runs;
 }
