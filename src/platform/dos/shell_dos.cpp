@@ -105,7 +105,10 @@ void blank(ControlBlock& block) {
 }
 
 // EXEC (int 21h AX=4B00h): loads and runs the program, back when it has ended. CF and AX
-// tell whether it could be started, and if not, why.
+// tell whether it could be started, and if not, why. Every register but CS:IP may come back
+// lost (DOS 2 keeps none, and the interpreter is any program): the general registers, all
+// 32 bits, are declared so, EBP, DS and ES are saved around the call and SS:ESP put back;
+// FS and GS the compiler's code never relies on.
 bool exec(const char* program, std::uint16_t& error) {
     std::uint32_t code = 0;
     std::uint32_t refused = near_offset(&parameters);
