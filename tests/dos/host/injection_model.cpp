@@ -284,6 +284,9 @@ std::vector<Run> plan(const std::vector<Call>& calls) {
         if (ah == 0x42) {
             errors.push_back(1); // the position refused
         }
+        if (ah == 0x3E || ah == 0x3F || ah == 0x40 || ah == 0x42) {
+            errors.push_back(6); // an invalid handle
+        }
         for (const std::size_t place : places(errors.size(), index, of_function[ah])) {
             add(n, 1, errors[place], 0);
         }
@@ -400,6 +403,9 @@ Outcome expected_outcome(const std::vector<Call>& calls, const Run& run) {
     int code = run.mode == 2 ? kind_code(run.code) : device_code(run.code);
     if (run.mode == 1 && run.code == 39) {
         code = 61;
+    }
+    if (run.mode == 1 && run.code == 6) {
+        code = 75; // no matter of the device or the position: an access error
     }
     if (run.mode == 1 && run.code == 1) {
         // The position refused: the location file's "Bad record number".
