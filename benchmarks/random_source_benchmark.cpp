@@ -27,7 +27,7 @@ BENCHMARK(BM_reseed_from_clock);
 // The reseed without the clock, to tell the clock's share apart.
 void BM_reseed_fixed_value(benchmark::State& state) {
     RandomSource source;
-    float clock_value = 43200.0F;
+    ClockValue clock_value{0x4728C000}; // 43,200 s
     for (auto _ : state) {
         benchmark::DoNotOptimize(clock_value);
         reseed(source, clock_value);

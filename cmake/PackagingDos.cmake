@@ -1,11 +1,33 @@
 # The DOS release (cpack --preset dos): newgame-<version>-dos.zip with NEWGAME.COM, README.TXT
-# and LICENSE.TXT at its top, every name 8.3 and every text in CR LF, so that it can be
-# unpacked and read on DOS itself. Two builds of one commit give the same bytes: no path
+# and LICENSE.TXT at its top, and the FreeDOS package NEWGAME.ZIP beside it; every name 8.3
+# and every text in CR LF, so that it can be unpacked and read on DOS itself. Two builds of one commit give the same bytes: no path
 # of the build machine in the program, fixed entry times, entries in order of their names.
 set(NEWGAME_DOS_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/README.TXT ${NEWGAME_DOS_RELEASE_DIR}/README.TXT
     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${NEWGAME_DOS_RELEASE_DIR}/LICENSE.TXT
+    @ONLY NEWLINE_STYLE CRLF)
+
+# The FreeDOS package's record: its entered date is the release's, from debian/changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog newgame_release_line
+    REGEX "^ -- .*  [A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ " LIMIT_COUNT 1)
+if(NOT newgame_release_line MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    message(FATAL_ERROR "debian/changelog names no release date")
+endif()
+set(newgame_day ${CMAKE_MATCH_1})
+set(newgame_year ${CMAKE_MATCH_3})
+set(newgame_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND newgame_months ${CMAKE_MATCH_2} newgame_month)
+math(EXPR newgame_month "${newgame_month} + 1")
+string(LENGTH "${newgame_day}" newgame_day_digits)
+if(newgame_day_digits EQUAL 1)
+    set(newgame_day 0${newgame_day})
+endif()
+if(newgame_month LESS 10)
+    set(newgame_month 0${newgame_month})
+endif()
+set(NEWGAME_ENTERED_DATE ${newgame_year}-${newgame_month}-${newgame_day})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/NEWGAME.LSM ${NEWGAME_DOS_RELEASE_DIR}/NEWGAME.LSM
     @ONLY NEWLINE_STYLE CRLF)
 
 set(NEWGAME_ZIP_COMPONENT dos_release)
@@ -29,4 +51,11 @@ set(NEWGAME_ZIP_SETTINGS ${CMAKE_BINARY_DIR}/CPackDosZip.cmake)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/zip_settings.cmake.in ${NEWGAME_ZIP_SETTINGS}
     @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${NEWGAME_ZIP_SETTINGS})
+# The FreeDOS package, NEWGAME.ZIP, made beside the .zip by every cpack of it.
+set(NEWGAME_DOS_COM $<TARGET_FILE:newgame>)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/freedos_package.cmake.in
+    ${CMAKE_BINARY_DIR}/freedos_package.cmake.in @ONLY)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/FreeDosPackage.cmake
+    INPUT ${CMAKE_BINARY_DIR}/freedos_package.cmake.in)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/FreeDosPackage.cmake)
 include(CPack)

@@ -1,7 +1,8 @@
 # Cross-builds for MS-DOS: 16-bit real-mode .COM programs (the tiny model: code, data and
 # stack in one 64 KB segment) from Debian's clang and lld. The compiler's 16-bit code uses
-# 32-bit registers and x87 floating point, so the programs need a 386 with a 387 (or a
-# 486DX); the start-up stub checks both.
+# 32-bit registers, so the programs need a 386, which the start-up stub checks. They need no
+# FPU: the program has no floating point (a test reads NEWGAME.COM's code for x87
+# instructions; -mno-x87 cannot serve, as the C++ headers declare long double functions).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(NEWGAME_PLATFORM dos)

@@ -66,9 +66,16 @@ FailureCode failure_for_file_error(FileError error, FileStep step, ChannelUse us
     case FileStep::read:
     case FileStep::write:
     case FileStep::close:
-        // Only a full medium is "Disk full"; a file that refuses the access is an access error.
-        return error == FileError::no_space ? FailureCode::disk_full
-                                            : FailureCode::path_file_access_error;
+        // Only a full medium is "Disk full"; a record position the system refuses to move to
+        // is the location file's "Bad record number"; a file that refuses the access is an
+        // access error.
+        if (error == FileError::no_space) {
+            return FailureCode::disk_full;
+        }
+        if (error == FileError::bad_position && use == ChannelUse::record_file) {
+            return FailureCode::bad_record_number;
+        }
+        return FailureCode::path_file_access_error;
     }
     return FailureCode::path_file_access_error;
 }

@@ -36,6 +36,7 @@ enum class FileError : std::uint8_t {
     not_regular_file,  // a FIFO, socket or device stands where the file should be
     changed_meanwhile, // something else took the name since it was looked at
     already_exists,    // an exclusive creation met a name that exists
+    bad_position,      // the system refuses to move to the offset of a read or write
     other,
 };
 

@@ -32,7 +32,7 @@ const char* comspec_from_environment(const char* const* environment) {
 // A relative COMSPEC would be looked for in the game directory, among the players' files.
 void choose_interpreter() {
     interpreter = ChosenInterpreter{};
-    if (const char* comspec = comspec_from_environment(process_environment())) {
+    if (const char* comspec = process_comspec()) {
         const std::size_t length = std::strlen(comspec);
         if (length >= sizeof interpreter.path) {
             return;

@@ -48,7 +48,12 @@ bool default_interpreter_path(int candidate, std::span<char> into);
 // has ended.
 InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text);
-// The process environment as a null-terminated list of "NAME=value" entries.
+// Platform part: the value of the process's COMSPEC entry, found by comspec_from_environment's
+// rule, or nullptr. A value too long for a FixedInterpreter's path may come back cut, but never
+// shorter than that path can hold, so that it is refused all the same.
+const char* process_comspec();
+// The process environment as a null-terminated list of "NAME=value" entries (Linux, Windows;
+// DOS searches its own block in place).
 const char* const* process_environment();
 
 } // namespace newgame

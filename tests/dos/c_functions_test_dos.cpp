@@ -2,7 +2,6 @@
 // and ends with the number of failures as its errorlevel.
 #include "probe_dos.hpp"
 #include <cstddef>
-#include <cstdint>
 
 extern "C" {
 void* memcpy(void* destination, const void* source, std::size_t count);
@@ -13,7 +12,6 @@ std::size_t strlen(const char* text);
 void* memchr(const void* bytes, int value, std::size_t count);
 int strcmp(const char* left, const char* right);
 int strncmp(const char* left, const char* right, std::size_t count);
-double floor(double value);
 }
 
 namespace {
@@ -35,15 +33,6 @@ bool bytes_are(const unsigned char* bytes, const char* expected) {
         }
     }
     return true;
-}
-
-// Compares bit patterns, so that -0 and 0 differ.
-bool same_double(double a, double b) {
-    std::uint64_t pattern_a = 0;
-    std::uint64_t pattern_b = 0;
-    memcpy(&pattern_a, &a, sizeof a);
-    memcpy(&pattern_b, &b, sizeof b);
-    return pattern_a == pattern_b;
 }
 
 void check_copies() {
@@ -82,45 +71,10 @@ void check_comparisons() {
           "strncmp stops at the count and at the end of both texts");
 }
 
-void check_floor() {
-    struct Case {
-        double value;
-        double floor;
-    };
-    const Case cases[] = {
-        {2.5, 2.0},
-        {-2.5, -3.0},
-        {-2.0, -2.0},
-        {0.999999999, 0.0},
-        {-0.25, -1.0},
-        {143.99999999999997, 143.0},
-        {4503599627370495.5, 4503599627370495.0},
-        {-4503599627370495.5, -4503599627370496.0},
-        {1e300, 1e300},
-        {-1e300, -1e300},
-        {0.0, 0.0},
-        {-0.0, -0.0},
-    };
-    for (const Case& c : cases) {
-        check(same_double(floor(c.value), c.floor), "floor");
-    }
-    const double infinity = 1e308 * 10.0;
-    check(same_double(floor(infinity), infinity) && same_double(floor(-infinity), -infinity),
-          "floor of infinities");
-    const double nan = infinity - infinity;
-    std::uint64_t pattern = 0;
-    const double nan_floor = floor(nan);
-    memcpy(&pattern, &nan_floor, sizeof pattern);
-    check((pattern & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL &&
-              (pattern & 0x000FFFFFFFFFFFFFULL) != 0,
-          "floor of NaN");
-}
-
 } // namespace
 
 extern "C" int dos_main() {
     check_copies();
     check_comparisons();
-    check_floor();
     return failures;
 }

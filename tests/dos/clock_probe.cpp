@@ -3,7 +3,6 @@
 #include "platform/clock.hpp"
 #include "world/random_source.hpp"
 
-#include <bit>
 #include <cstdint>
 
 namespace newgame {
@@ -39,7 +38,7 @@ ClockLine clock_line() {
     const CalendarDate date = local_date();
     const TimeOfDay time = local_time_of_day();
     // As the random source turns its reading into the clock value.
-    const float value = clock_seconds_of(time);
+    const ClockValue value = clock_seconds_of(time);
     ClockLine line;
     put_decimal(line, date.year, 4);
     put_char(line, '-');
@@ -55,7 +54,7 @@ ClockLine clock_line() {
     put_char(line, '.');
     put_decimal(line, time.hundredths, 2);
     put_char(line, ' ');
-    put_hex(line, std::bit_cast<std::uint32_t>(value), 8);
+    put_hex(line, value.single_bits, 8);
     put_char(line, ' ');
     put_hex(line, seed_word(value), 4);
     put_char(line, '\r');

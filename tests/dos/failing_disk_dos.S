@@ -1,8 +1,10 @@
 # A disk that fails every write, for STARTUP.COM: hooked into int 21h, it hands every other
 # call on to DOS and answers a write (AH=40h) as DOS does for a failing device. It raises
-# int 24h with the kind in DI, for drive C:, with fail, retry and ignore allowed; on "fail"
-# the write returns error 83 (fail through int 24h), on "ignore" it returns as if all was
-# written, as DOS does.
+# int 24h for drive C: with the kind in DI, the allowed answers of failing_disk_allowed in
+# AH, and the write's registers on the stack as DOS leaves them; on "fail" the write is
+# refused with 83 (fail through int 24h), on "ignore" it returns as if all was written, as
+# DOS does.
+# A handler that returns straight to the write never comes back here.
     .code16
     .section .text.failing_disk, "ax", @progbits
     .globl failing_disk_int21
@@ -11,13 +13,31 @@ failing_disk_int21:
     je .Lwrite
     ljmp *%cs:failing_disk_next
 .Lwrite:
+    pushw %es
+    pushw %ds
+    pushw %bp
     pushw %di
+    pushw %si
+    pushw %dx
+    pushw %cx
+    pushw %bx
+    pushw %ax
     movw %cs:failing_disk_kind, %di
-    movw $0x3902, %ax
+    movb %cs:failing_disk_allowed, %ah
+    movb $2, %al
     int $0x24
+    movb %al, %cs:failing_disk_answer
+    popw %ax
+    popw %bx
+    popw %cx
+    popw %dx
+    popw %si
     popw %di
-    cmpb $3, %al
-    je .Lfailed
+    popw %bp
+    popw %ds
+    popw %es
+    cmpb $0, %cs:failing_disk_answer
+    jne .Lfailed
     movw %cx, %ax
     clc
     sti
@@ -29,9 +49,13 @@ failing_disk_int21:
     lret $2
 
     .section .data.failing_disk, "aw", @progbits
-    .globl failing_disk_next, failing_disk_kind
+    .globl failing_disk_next, failing_disk_kind, failing_disk_allowed
     .balign 2
 failing_disk_next:
     .word 0, 0
 failing_disk_kind:
     .word 0
+failing_disk_allowed:       # write (bit 0), fail, retry and ignore allowed
+    .byte 0x39
+failing_disk_answer:
+    .byte 0

@@ -4,8 +4,8 @@
 # both clocks frozen at one reading so that the games can be compared byte for byte.
 #   newgame_case_test.sh RUNNER NEWGAME.COM FROZEN.COM COMMAND.COM HOST_NEWGAME \
 #                        FAKETIME_LIBRARY CASE
-# CASE: old_dos, missing_interpreter, no_comspec, read_only_world, disk_full, directory,
-# arguments.
+# CASE: old_dos, missing_interpreter, not_a_program, late_comspec, no_comspec,
+# read_only_world, disk_full, directory, arguments.
 # Ends with 77 (skipped) where the case needs root and this is not.
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 interpreter_probe=$4 host_newgame=$5 faketime=$6 case=$7
@@ -70,6 +70,45 @@ missing_interpreter)
     [[ "$(cat "$scratch/dos.out")" == $'\r\nIllegal function call '* ]] ||
         fail "a missing interpreter: not Illegal function call"
     expect_untouched "$scratch/dos" "$scratch/old" "a missing interpreter"
+    ;;
+not_a_program)
+    # EXEC runs any file without an "MZ" header as a .COM image: a batch file would run as
+    # machine code, and one whose first bytes are CD 20 (int 20h) would end at once as if all
+    # went well. Only a .COM or .EXE is started; anything else is "Illegal function call"
+    # before BULLETIN.WAL, the old game and its WISP files kept, as the Linux build refuses
+    # the same file.
+    mkdir "$scratch/bin"
+    printf 'DEL WISP*.DAT\r\n' >"$scratch/bin/DELW.BAT"
+    printf 'Notes of the game\r\n' >"$scratch/bin/NOTES.TXT"
+    printf '\xcd\x20DEL WISP*.DAT\r\n' >"$scratch/bin/END.BAT"
+    for name in DELW.BAT NOTES.TXT END.BAT; do
+        rm -rf "$scratch/linux" "$scratch/dos"
+        run_both "COMSPEC=$scratch/bin/$name" --tool "$scratch/bin/$name" \
+            --before "SET COMSPEC=D:\\$name"
+        expect_same_failure 5 "COMSPEC $name"
+        [[ "$(cat "$scratch/dos.out")" == $'\r\nIllegal function call '* ]] ||
+            fail "COMSPEC $name: not Illegal function call"
+        expect_untouched "$scratch/dos" "$scratch/old" "COMSPEC $name"
+    done
+    ;;
+late_comspec)
+    # COMSPEC after 70 other entries (DOS's SET puts a new entry at the end of the block): the
+    # program it names is started, here the probe, which deletes nothing.
+    late=(--tool "$interpreter_probe" --before "SET COMSPEC=")
+    for entry in $(seq 1 70); do
+        late+=(--before "SET E$entry=$entry")
+    done
+    late+=(--before "SET COMSPEC=D:\\COMMAND.COM")
+    cp -a "$scratch/old" "$scratch/dos"
+    run_dos "$scratch/dos" "${frozen_clock[@]}" "${late[@]}"
+    expect_report "$scratch/dos" "" 0 "COMSPEC as entry 71"
+    if ! printf '/C DEL WISP*.DAT' | cmp -s - "$scratch/dos/TAIL.TXT"; then
+        fail "COMSPEC as entry 71: D:\\COMMAND.COM was not started with the command"
+        od -c "$scratch/dos/TAIL.TXT" >&2 || true
+    fi
+    for wisp in WISP1.DAT WISP22.DAT; do
+        cmp -s "$scratch/old/$wisp" "$scratch/dos/$wisp" || fail "late COMSPEC: $wisp changed"
+    done
     ;;
 no_comspec)
     # Without COMSPEC, \COMMAND.COM of the current drive runs the command: here the probe,

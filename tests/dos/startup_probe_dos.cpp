@@ -1,7 +1,10 @@
 // STARTUP.COM: the DOS start-up's platform part, run on DOS. It writes one line of what it
 // saw, the errorlevel counts failed checks:
-//   "answer A break B B B B B vector V V V V V free F F F F F device K"
-// A the device-failure handler's answer (3 fail, 0 ignore). The rest at five moments: before
+//   "answers A A A A A break B B B B B vector V V V V V free F F F F F device K"
+// A the device-failure handler's answer when DOS allows fail, retry and ignore (AH 38h),
+// fail and retry (18h), retry and ignore (30h), retry alone (10h) and nothing (00h): 3 fail,
+// 0 ignore, r returned straight to the failing call with carry and AX 83. The rest at five
+// moments: before
 // start-up, after it (with break checking held off), lent to the interpreter, taken back, and
 // after the end: the break setting (AX=3300h), the int 24h vector ("dos" as found, "run" the
 // run's own handler, "?" another) and the largest free block in paragraphs (AH=48h BX=FFFFh).
@@ -9,7 +12,8 @@
 // K is what the run's handler recorded and answered when raised for a drive not ready.
 // Then a write to a disk that fails through int 24h (failing_disk_dos.S), as the file
 // service reports it for the kinds write-protected, not ready, write fault and general
-// failure: "disk E E E E", each E a FileError number.
+// failure, first with fail, retry and ignore allowed, then with retry alone:
+// "disk E E E E E E E E", each E a FileError number.
 // "STARTUP 1" sets break checking on first, as a user's BREAK ON would; "STARTUP 0" off.
 // On DOS 2.00 to 2.09 only the start-up's short report is written.
 #include "platform/console.hpp"
@@ -23,10 +27,10 @@
 
 extern "C" {
 void dos_device_failure_handler();
-extern volatile std::uint8_t dos_device_failure_answer;
 void failing_disk_int21();
 extern std::uint16_t failing_disk_next[2];
 extern volatile std::uint16_t failing_disk_kind;
+extern volatile std::uint8_t failing_disk_allowed;
 }
 
 namespace {
@@ -43,7 +47,7 @@ struct Moment {
 };
 
 Moment seen[MOMENTS];
-char line[160];
+char line[200];
 char* at = line;
 
 Moment look() {
@@ -81,16 +85,46 @@ const char* vector_name(const Moment& moment) {
     return "?";
 }
 
-// The handler as DOS calls it: DI's low byte the kind (2: drive not ready), AL the answer.
-unsigned raise_device_failure(std::uint16_t kind, std::uint8_t& answer) {
+constexpr unsigned RETURNED_STRAIGHT = 0x100;
+
+// The handler as DOS calls it: the failing call's registers on the stack (ES first, AX last)
+// below its return, then int 24h's frame; DI's low byte the kind (2: drive not ready), AH the
+// allowed answers. The answer in AL, or RETURNED_STRAIGHT when the handler returned to the
+// failing call itself, with carry set and AX 83.
+unsigned raise_device_failure(std::uint16_t kind, std::uint8_t allowed) {
     forget_device_failure();
-    std::uint16_t ax = 0x0000;
+    std::uint16_t ax = static_cast<std::uint16_t>(allowed << 8);
+    std::uint16_t straight = 0;
     asm volatile("pushfw\n\t"
-                 "lcallw *%[handler]"
-                 : "+a"(ax)
+                 "pushw %%cs\n\t"
+                 "pushw $1f\n\t"
+                 "pushw %%es\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%bp\n\t"
+                 "pushw %%di\n\t"
+                 "pushw %%si\n\t"
+                 "pushw %%dx\n\t"
+                 "pushw %%cx\n\t"
+                 "pushw %%bx\n\t"
+                 "pushw %%ax\n\t"
+                 "pushfw\n\t"
+                 "lcallw *%[handler]\n\t"
+                 "addw $24, %%sp\n\t"
+                 "jmp 2f\n"
+                 "1:\n\t"
+                 "sbbw %[straight], %[straight]\n"
+                 "2:"
+                 : "+a"(ax), [straight] "+r"(straight)
                  : "D"(kind), [handler] "m"(seen[1].vector_offset)
                  : "cc", "memory");
-    answer = static_cast<std::uint8_t>(ax & 0xFF);
+    if (straight != 0) {
+        return ax == 83 ? RETURNED_STRAIGHT : 0xFF;
+    }
+    return ax & 0xFF;
+}
+
+// What the handler recorded, as the file service sorts it (255: nothing recorded).
+unsigned recorded_kind() {
     const DeviceFailure recorded = recorded_device_failure();
     return recorded.seen ? static_cast<unsigned>(file_error_from_device_failure(recorded.kind, 0))
                          : 255;
@@ -136,12 +170,18 @@ extern "C" int dos_main() {
     prepare_platform();
     hold_off_signals();
     seen[1] = look();
-    std::uint8_t answer = 0xFF;
-    const unsigned device = raise_device_failure(0x0002, answer);
-    FileError disk[4]{};
+    const std::uint8_t allowed[] = {0x38, 0x18, 0x30, 0x10, 0x00};
+    unsigned answers[sizeof allowed]{};
+    for (std::size_t i = 0; i < sizeof allowed; ++i) {
+        answers[i] = raise_device_failure(0x0002, allowed[i]);
+    }
+    const unsigned answer = raise_device_failure(0x0002, 0x38);
+    const unsigned device = recorded_kind();
+    FileError disk[8]{};
     const std::uint16_t kinds[4] = {0x00, 0x02, 0x0A, 0x0C};
-    for (int i = 0; i < 4; ++i) {
-        disk[i] = failing_write(kinds[i]);
+    for (int i = 0; i < 8; ++i) {
+        failing_disk_allowed = i < 4 ? 0x39 : 0x11;
+        disk[i] = failing_write(kinds[i % 4]);
     }
     lend_system_to_interpreter();
     seen[2] = look();
@@ -152,8 +192,15 @@ extern "C" int dos_main() {
     release_platform();
     seen[4] = look();
 
-    put_text(at, "answer ");
-    put_number(at, dos_device_failure_answer);
+    put_text(at, "answers");
+    for (const unsigned given : answers) {
+        put_text(at, " ");
+        if (given == RETURNED_STRAIGHT) {
+            put_text(at, "r");
+        } else {
+            put_number(at, given);
+        }
+    }
     put_text(at, " break");
     for (const Moment& moment : seen) {
         put_text(at, " ");
@@ -171,7 +218,7 @@ extern "C" int dos_main() {
     }
     put_text(at, " device ");
     put_number(at, device);
-    put_text(at, answer == dos_device_failure_answer ? " answered" : " unanswered");
+    put_text(at, answer == answers[0] ? " answered" : " unanswered");
     put_text(at, " disk");
     for (const FileError error : disk) {
         put_text(at, " ");

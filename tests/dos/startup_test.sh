@@ -16,31 +16,34 @@ run() {
     show_errors "$scratch/errors"
 }
 
-# "VERSION ANSWER": fail from DOS 3.1 on, ignore before it (where DOS knows no fail).
-for case in "5 0=3" "3 10=3" "3 0=0" "2 10=0"; do
+# "VERSION=ANSWERS" for the allowed answers 38h, 18h, 30h, 10h and 00h: from DOS 3.1 on fail
+# where allowed, else ignore where allowed, else straight back to the failing call; before
+# it ignore (DOS knows no fail and tells nothing allowed).
+for case in "6 22=3 3 0 r r" "5 0=3 3 0 r r" "3 10=3 3 0 r r" "3 0=0 0 0 0 0" "2 10=0 0 0 0 0"; do
     version=${case%=*} answer=${case#*=}
     for users in 1 0; do
         run --before "VER SET $version" "$probe" "$users"
         read -r -a seen <"$scratch/output" || true
         what="DOS $version, break $users: $(cat "$scratch/output")"
-        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 28 ] ||
+        [ "$status" -eq 0 ] && [ "${#seen[@]}" -eq 36 ] ||
             { fail "$what (status $status)"; continue; }
-        [ "${seen[1]}" = "$answer" ] || fail "$what: the handler's answer"
+        [ "${seen[*]:1:5}" = "$answer" ] || fail "$what: the handler's answers"
         # The user's setting, off for the run, the user's while lent, off again, and at the end
         # the one the interpreter left (turned over while lent).
         turned=$((1 - users))
-        [ "${seen[*]:3:5}" = "$users 0 $users 0 $turned" ] || fail "$what: the break setting"
-        [ "${seen[*]:9:5}" = "dos run dos run dos" ] || fail "$what: the int 24h vector"
-        before=${seen[15]} claimed=${seen[16]} lent=${seen[17]} back=${seen[18]} after=${seen[19]}
+        [ "${seen[*]:7:5}" = "$users 0 $users 0 $turned" ] || fail "$what: the break setting"
+        [ "${seen[*]:13:5}" = "dos run dos run dos" ] || fail "$what: the int 24h vector"
+        before=${seen[19]} claimed=${seen[20]} lent=${seen[21]} back=${seen[22]} after=${seen[23]}
         # DOS gives a .COM all it has: the free memory appears when start-up cuts the block,
         # and start-up claims it.
         [ "$lent" -gt 4096 ] && [ "$lent" -gt "$before" ] && [ "$claimed" -lt "$lent" ] &&
             [ "$back" = "$claimed" ] && [ "$after" = "$lent" ] ||
             fail "$what: the memory claimed and given back"
-        [ "${seen[*]:21:2}" = "12 answered" ] || fail "$what: a drive not ready"
+        [ "${seen[*]:25:2}" = "12 answered" ] || fail "$what: a drive not ready"
         # Write-protected, not ready, write fault, general failure: what the file service
-        # reports, whether the handler answered fail or ignore.
-        [ "${seen[*]:24:4}" = "6 12 13 10"$'\r' ] || fail "$what: the failing disk's writes"
+        # reports, whether the handler answered fail or ignore or returned straight.
+        [ "${seen[*]:28:8}" = "6 12 13 10 6 12 13 10"$'\r' ] ||
+            fail "$what: the failing disk's writes"
         [ -z "$(ls "$scratch/c")" ] || fail "$what: files written"
     done
 done
@@ -53,8 +56,8 @@ run --before "VER SET 2 0" "$probe" 1
 
 # Less than 64 KB for the program: nothing past its block to claim but what DOS had free.
 run --through "LOADFIX -600" --before "VER SET 5 0" "$probe" 1
-read -r -a seen < <(grep -a '^answer' "$scratch/output") || true
-[ "$status" -eq 0 ] && [ "${seen[*]:15:5}" = "${seen[15]} 0 ${seen[15]} 0 ${seen[15]}" ] ||
+read -r -a seen < <(grep -a '^answers' "$scratch/output") || true
+[ "$status" -eq 0 ] && [ "${seen[*]:19:5}" = "${seen[19]} 0 ${seen[19]} 0 ${seen[19]}" ] ||
     fail "32 KB: $(cat "$scratch/output")"
 
 finish

@@ -367,6 +367,40 @@ TEST_P(GoodRunTrace, ReplayOfTheWholeRunGivesItsFiles) {
     }
 }
 
+// A position that the system refuses to move to (EINVAL from a positional read or write)
+// is the location file's "Bad record number", and an access error on a text file: the
+// first such call of each kind fails.
+TEST_P(GoodRunTrace, RefusedPositionIsBadRecordNumberOnTheLocationFileOnly) {
+    const TracedRun& good = traced_good_run(GetParam());
+    struct Target {
+        const char* call;
+        bool location_file;
+        FailureCode code;
+    };
+    const Target targets[] = {
+        {"pread64", true, FailureCode::bad_record_number},
+        {"pwrite64", true, FailureCode::bad_record_number},
+        {"pwrite64", false, FailureCode::path_file_access_error},
+    };
+    for (const Target& target : targets) {
+        std::optional<std::size_t> first;
+        for (const std::size_t index : good.game_calls) {
+            const Call& call = good.calls[index];
+            if (call.name != target.call) {
+                continue;
+            }
+            const Replay replay = replay_before(good, index);
+            const auto file = tracked_file(replay, call.arguments.at(0));
+            if (file && (file->name == "LOCATION.DAT") == target.location_file) {
+                first = index;
+                break;
+            }
+        }
+        ASSERT_TRUE(first) << target.call << (target.location_file ? " of the location file" : "");
+        check_injection(good, {*first, {"EINVAL", target.code}});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Start, GoodRunTrace,
                          ::testing::Values(Start::old_game, Start::empty_directory),
                          [](const auto& param_info) { return start_name(param_info.param); });

@@ -2,7 +2,8 @@
 # lengths, and checks that both give the same newgame.exe and the same .zip, byte for byte.
 #   cmake -DSOURCE=<tree> -DSCRATCH=<folder> -DVERSION=<x.y.z> -DCPACK=<cpack>
 #         [-DPRESET=dos] -P reproducible_release.cmake
-# PRESET names another release of the same kind: dos, with NEWGAME.COM.
+# PRESET names another release of the same kind: dos, with NEWGAME.COM and the FreeDOS
+# package NEWGAME.ZIP.
 # The files are those git knows of, committed or not, so that a tree being worked on is
 # checked as it stands.
 find_program(GIT git)
@@ -45,9 +46,15 @@ foreach(copy a long-folder-name-for-the-second-build)
     endforeach()
     list(APPEND exes ${tree}/build/${PRESET}/bin/${program})
     list(APPEND zips ${tree}/build/${PRESET}/packages/${zip})
+    # The DOS release's FreeDOS package beside its .zip.
+    list(APPEND freedos_zips ${tree}/build/${PRESET}/packages/NEWGAME.ZIP)
 endforeach()
 
-foreach(pair "exes" "zips")
+set(compared exes zips)
+if(PRESET STREQUAL "dos")
+    list(APPEND compared freedos_zips)
+endif()
+foreach(pair IN LISTS compared)
     list(GET ${pair} 0 first)
     list(GET ${pair} 1 second)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${first} ${second}

@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace newgame {
 namespace {
+
+// The clock value of a single-precision number, as the program carries it.
+ClockValue clock_value_of(float value) {
+    return ClockValue{std::bit_cast<std::uint32_t>(value)};
+}
+
+TimeOfDay time_of(int total) {
+    return TimeOfDay{total / 360000, total / 6000 % 60, total / 100 % 60, total % 100};
+}
 
 struct ClockCase {
     TimeOfDay time;
@@ -22,27 +33,38 @@ TEST(RandomSourceClock, SeedWordsForTheListedReadings) {
         {{23, 59, 59, 99}, 86399.9921875F, 0x570A},
     };
     for (const ClockCase& c : cases) {
-        const float value = clock_seconds_of(c.time);
-        EXPECT_EQ(value, c.value) << c.time.hours << ":" << c.time.minutes;
+        const ClockValue value = clock_seconds_of(c.time);
+        EXPECT_EQ(std::bit_cast<float>(value.single_bits), c.value)
+            << c.time.hours << ":" << c.time.minutes;
         EXPECT_EQ(seed_word(value), c.seed) << c.value;
     }
 }
 
-TEST(RandomSourceClock, EveryHundredthOfTheDayGivesADifferentValue) {
+// The integer path against the floating-point one that it replaces: dividing in double,
+// rounding once to single and widening back, for every hundredth of the day.
+TEST(RandomSourceClock, IntegerClockValueIsTheFloatOneForEveryHundredth) {
     float previous = -1.0F;
     for (int total = 0; total < 8'640'000; ++total) {
-        const TimeOfDay time{total / 360000, total / 6000 % 60, total / 100 % 60, total % 100};
-        const float value = clock_seconds_of(time);
-        ASSERT_GT(value, previous) << total;
-        ASSERT_LT(value, 86400.0F);
-        previous = value;
+        const auto expected = static_cast<float>(static_cast<double>(total) / 100.0);
+        const ClockValue value = clock_seconds_of(time_of(total));
+        ASSERT_EQ(value.single_bits, std::bit_cast<std::uint32_t>(expected)) << total;
+        ASSERT_EQ(widened_pattern(value),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(expected)))
+            << total;
+        const auto pattern = std::bit_cast<std::uint64_t>(static_cast<double>(expected));
+        ASSERT_EQ(seed_word(value), static_cast<std::uint16_t>((pattern >> 48) ^ (pattern >> 32)))
+            << total;
+        // Every hundredth a different value, all below one day.
+        ASSERT_GT(expected, previous) << total;
+        ASSERT_LT(expected, 86400.0F);
+        previous = expected;
     }
 }
 
 TEST(RandomSourceDraws, ThreeDrawsAfterAReseedAtNoon) {
     RandomSource source;
     EXPECT_EQ(source.state, 327'680U);
-    reseed(source, 43200.0F);
+    reseed(source, clock_value_of(43200.0F));
     EXPECT_EQ(source.state, 0x58E500U);
 
     RandomSource for_rolls = source;
@@ -60,16 +82,16 @@ TEST(RandomSourceDraws, ThreeDrawsAfterAReseedAtNoon) {
 
 TEST(RandomSourceDraws, MidnightSeedKeepsOnlyTheLowByte) {
     RandomSource source{0xABCDEF};
-    reseed(source, 0.0F);
+    reseed(source, clock_value_of(0.0F));
     EXPECT_EQ(source.state, 0xEFU);
 }
 
 TEST(RandomSourceDraws, SameReadingTwiceWithADrawBetweenDiffersOnlyInTheLowByte) {
     RandomSource source;
-    reseed(source, 43200.0F);
+    reseed(source, clock_value_of(43200.0F));
     const std::uint32_t first = source.state;
     next_fraction(source);
-    reseed(source, 43200.0F);
+    reseed(source, clock_value_of(43200.0F));
     EXPECT_NE(source.state, first);
     EXPECT_EQ(source.state >> 8, first >> 8);
 }
@@ -95,14 +117,17 @@ TEST(RandomSourceDraws, RollCoversOneToNAtTheExtremes) {
         EXPECT_EQ(roll(high, n), n);
     }
     RandomSource low{to_zero};
-    EXPECT_EQ(next_fraction(low), 0.0);
+    EXPECT_EQ(next_fraction(low).bits, 0U);
+    RandomSource high{to_top};
+    EXPECT_EQ(next_fraction(high).bits, RANDOM_STATE_MASK);
 }
 
 TEST(RandomSourceDraws, LowByteFollowsItsOwnSequenceOfPeriod256) {
     RandomSource source;
     std::uint32_t low = 0;
     for (int draw = 0; draw < 256; ++draw) {
-        reseed(source, static_cast<float>(draw * 37 % 86400)); // reseeds never disturb it
+        reseed(source,
+               clock_value_of(static_cast<float>(draw * 37 % 86400))); // reseeds never disturb it
         next_fraction(source);
         low = (253 * low + 195) % 256;
         ASSERT_EQ(source.state & 0xFFU, low);

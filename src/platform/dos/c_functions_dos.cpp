@@ -2,9 +2,7 @@
 // library. Small and plain: the program copies and compares only a few hundred bytes at a
 // time. The build is freestanding, so the compiler never turns these loops back into calls
 // of themselves.
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 
 extern "C" {
 
@@ -87,23 +85,6 @@ std::size_t strlen(const char* text) {
         ++length;
     }
     return length;
-}
-
-// From this biased exponent on (2^52 and beyond, infinities, NaN) a double has no fraction.
-constexpr unsigned WHOLE_EXPONENT = 1023 + 52;
-
-double floor(double value) {
-    // Told by the bit pattern rather than by comparing: DOSBox's x87 emulation orders NaN.
-    const auto pattern = std::bit_cast<std::uint64_t>(value);
-    if (((pattern >> 52) & 0x7FFU) >= WHOLE_EXPONENT) {
-        return value;
-    }
-    const auto truncated = static_cast<double>(static_cast<std::int64_t>(value));
-    // Whole numbers, -0 included, are their own floor.
-    if (truncated == value) {
-        return value;
-    }
-    return truncated > value ? truncated - 1.0 : truncated;
 }
 
 } // extern "C"

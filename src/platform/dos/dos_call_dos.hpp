@@ -31,11 +31,14 @@ inline std::uint16_t near_offset(const void* pointer) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-// DOS's version, the major number in the low byte.
+// Defined and set in start_dos.S before anything else runs; nothing initialises it here.
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
+extern "C" std::uint16_t dos_version_at_start;
+
+// DOS's version, the major number in the low byte, as the start-up stub read it: a failed call
+// is followed by nothing but its extended error, and no other call comes between.
 inline std::uint16_t dos_version() {
-    DosRegisters registers{.ax = 0x3000};
-    dos_call(registers);
-    return registers.ax;
+    return dos_version_at_start;
 }
 
 inline bool dos_3_or_later() {

@@ -31,16 +31,11 @@ std::uint16_t handle_of(NativeFile file) {
     return static_cast<std::uint16_t>(file.handle);
 }
 
-// The error of a refused call: from DOS 3 on the extended error tells more than the code
-// the call returned (a sharing or lock violation behind an "access denied" above all). The
-// call takes DS, ES and BP as well. A call that went through the device-failure handler is
-// sorted by the kind the handler recorded.
-FileError refusal(std::uint16_t returned) {
-    const DeviceFailure device = recorded_device_failure();
-    if (!dos_3_or_later()) {
-        return device.seen ? file_error_from_device_failure(device.kind, 0)
-                           : file_error_from_native(returned);
-    }
+// DOS's extended error (int 21h AH=59h, DOS 3 and later): more than the code the call
+// returned (a sharing or lock violation behind an "access denied" above all), and valid only
+// until the next call, so it is read straight after the failed one. It takes DS, ES and BP
+// as well.
+std::uint16_t extended_error() {
     std::uint16_t code = 0x5900;
     std::uint16_t version_group = 0; // BX: 0 for this form of the call
     asm volatile("push %%ds\n\t"
@@ -53,8 +48,25 @@ FileError refusal(std::uint16_t returned) {
                  : "+a"(code), "+b"(version_group)
                  :
                  : "cx", "dx", "si", "di", "cc", "memory");
-    return device.seen ? file_error_from_device_failure(device.kind, code)
-                       : file_error_from_native(code);
+    return code;
+}
+
+// What a refused file call left: DOS's error code (the extended one from DOS 3 on) and what
+// the device-failure handler recorded meanwhile.
+struct Refusal {
+    bool refused = false;
+    std::uint16_t code = 0;
+    DeviceFailure device{};
+};
+
+// A call that went through the device-failure handler is sorted by the kind the handler
+// recorded; the extended error still names a sharing or lock claim behind it.
+FileError sorted(const Refusal& refusal) {
+    if (refusal.device.seen) {
+        return file_error_from_device_failure(refusal.device.kind,
+                                              dos_3_or_later() ? refusal.code : 0);
+    }
+    return file_error_from_native(refusal.code);
 }
 
 void close_handle(std::uint16_t handle);
@@ -62,18 +74,21 @@ void close_handle(std::uint16_t handle);
 // A file call through DOS, refused when DOS refuses it or when it went through the
 // device-failure handler: before DOS 3.1 the handler can only answer "ignore", and DOS then
 // reports success. A handle that such a call gave is closed again.
-bool file_call(DosRegisters& registers, bool gives_handle = false) {
+Refusal file_call(DosRegisters& registers, bool gives_handle = false) {
     forget_device_failure();
-    if (dos_call(registers)) {
-        return true;
+    const bool refused = dos_call(registers);
+    const DeviceFailure device = recorded_device_failure();
+    if (!refused && !device.seen) {
+        return {};
     }
-    if (!recorded_device_failure().seen) {
-        return false;
+    Refusal refusal{true, refused ? registers.ax : std::uint16_t{0}, device};
+    if (dos_3_or_later()) {
+        refusal.code = extended_error();
     }
-    if (gives_handle) {
+    if (!refused && gives_handle) {
         close_handle(registers.ax);
     }
-    return true;
+    return refusal;
 }
 
 FileResult failed(FileError error) {
@@ -109,15 +124,26 @@ FileResult opened_file(std::uint16_t handle) {
     return FileResult{FileError::none, NativeFile{handle}, 0, {}};
 }
 
+// DOS's "invalid function" for a seek: the system refuses to move to that position (a
+// redirector's limit, say). Error 6, an invalid handle, is no matter of the position.
+constexpr std::uint16_t SEEK_REFUSED = 1;
+
 FileError seek_to(NativeFile file, std::uint64_t offset) {
     if (offset > 0xFFFFFFFFU) {
-        return FileError::other; // no DOS file is that long
+        return FileError::bad_position; // no DOS file is that long
     }
     DosRegisters registers{.ax = 0x4200,
                            .bx = handle_of(file),
                            .cx = static_cast<std::uint16_t>(offset >> 16),
                            .dx = static_cast<std::uint16_t>(offset & 0xFFFF)};
-    return file_call(registers) ? refusal(registers.ax) : FileError::none;
+    const Refusal refusal = file_call(registers);
+    if (!refusal.refused) {
+        return FileError::none;
+    }
+    if (!refusal.device.seen && refusal.code == SEEK_REFUSED) {
+        return FileError::bad_position;
+    }
+    return sorted(refusal);
 }
 
 std::uint16_t call_count(std::size_t size) {
@@ -132,7 +158,7 @@ FileError empty_file(NativeFile file) {
     }
     // A write of 0 bytes cuts the file at the position.
     DosRegisters registers{.ax = 0x4000, .bx = handle_of(file)};
-    return file_call(registers) ? refusal(registers.ax) : FileError::none;
+    return sorted(file_call(registers));
 }
 
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from) {
@@ -146,15 +172,15 @@ FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const 
                            .bx = handle_of(file),
                            .cx = call_count(from.size()),
                            .dx = near_offset(from.data())};
-    if (file_call(registers)) {
-        return FileResult{refusal(registers.ax), file, 0, {}};
+    if (const Refusal refusal = file_call(registers); refusal.refused) {
+        return FileResult{sorted(refusal), file, 0, {}};
     }
     return FileResult{FileError::none, file, registers.ax, {}};
 }
 
 FileError close_file(NativeFile file) {
     DosRegisters registers{.ax = 0x3E00, .bx = handle_of(file)};
-    return file_call(registers) ? refusal(registers.ax) : FileError::none;
+    return sorted(file_call(registers));
 }
 
 // Looked at through a search for the name (int 21h AH=4Eh): the attribute tells a folder or
@@ -169,8 +195,8 @@ EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
     DosRegisters area{.ax = 0x1A00, .dx = near_offset(&search_area)};
     dos_call(area);
     DosRegisters registers{.ax = 0x4E00, .cx = SEARCH_ATTRIBUTES, .dx = near_offset(name)};
-    if (file_call(registers)) {
-        const FileError error = refusal(registers.ax);
+    if (const Refusal refusal = file_call(registers); refusal.refused) {
+        const FileError error = sorted(refusal);
         if (error != FileError::file_missing) {
             look.error = error;
         }
@@ -199,8 +225,8 @@ FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess acce
     }
     DosRegisters registers{.ax = static_cast<std::uint16_t>(0x3D00 | mode),
                            .dx = near_offset(name)};
-    if (file_call(registers, true)) {
-        const FileError error = refusal(registers.ax);
+    if (const Refusal refusal = file_call(registers, true); refusal.refused) {
+        const FileError error = sorted(refusal);
         return failed(error == FileError::file_missing ? FileError::changed_meanwhile : error);
     }
     return opened_file(registers.ax);
@@ -213,8 +239,8 @@ FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLo
     DosRegisters registers{.ax = static_cast<std::uint16_t>(dos_3_or_later() ? 0x5B00 : 0x3C00),
                            .cx = 0,
                            .dx = near_offset(name)};
-    if (file_call(registers, true)) {
-        return failed(refusal(registers.ax));
+    if (const Refusal refusal = file_call(registers, true); refusal.refused) {
+        return failed(sorted(refusal));
     }
     return opened_file(registers.ax);
 }
@@ -239,8 +265,8 @@ FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::
                            .bx = handle_of(file),
                            .cx = call_count(into.size()),
                            .dx = near_offset(into.data())};
-    if (file_call(registers)) {
-        return FileResult{refusal(registers.ax), file, 0, {}};
+    if (const Refusal refusal = file_call(registers); refusal.refused) {
+        return FileResult{sorted(refusal), file, 0, {}};
     }
     return FileResult{FileError::none, file, registers.ax, {}};
 }

@@ -9,43 +9,51 @@ namespace newgame {
 
 namespace {
 
-// The environment block's segment in the program's prefix, and the block's greatest size.
+// The environment block's segment in the program's prefix. The block lies in a memory block
+// of its own, whose size in paragraphs DOS keeps in the block's arena header (the paragraph
+// before it, the size at offset 3).
 constexpr std::uint16_t PREFIX_ENVIRONMENT = 0x2C;
-constexpr std::uint16_t ENVIRONMENT_BLOCK_LIMIT = 0x8000;
-// The copy the run looks at: room for what DOS's own SET leaves by default and more. An entry
-// that finds no room is left out, and the entries after it are still taken.
-constexpr std::size_t ENVIRONMENT_COPY_SIZE = 2048;
-constexpr std::size_t ENVIRONMENT_ENTRY_LIMIT = 64;
+constexpr std::uint16_t ARENA_SIZE = 3;
+constexpr std::uint32_t PARAGRAPH_BYTES = 16;
+constexpr std::uint32_t SEGMENT_BYTES = 0x10000;
 constexpr std::uint16_t OUT_OF_MEMORY = 8;
+constexpr std::string_view COMSPEC_NAME = "COMSPEC=";
 
-char environment_copy[ENVIRONMENT_COPY_SIZE];
-const char* environment_entries[ENVIRONMENT_ENTRY_LIMIT + 1];
-bool environment_read = false;
+// The value found, as long as a path can be and one more character, so that a longer value
+// is refused rather than cut to a name that exists.
+char comspec_value[PATH_TEXT_LIMIT + 1];
 
-void read_environment() {
-    const std::uint16_t segment = prefix_word(PREFIX_ENVIRONMENT);
-    std::size_t used = 0;
-    std::size_t count = 0;
-    std::uint16_t at = 0;
-    while (segment != 0 && at < ENVIRONMENT_BLOCK_LIMIT && far_byte(segment, at) != 0) {
-        std::uint16_t end = at;
-        while (end < ENVIRONMENT_BLOCK_LIMIT && far_byte(segment, end) != 0) {
-            ++end;
+std::uint32_t environment_bytes(std::uint16_t segment) {
+    const std::uint32_t bytes =
+        static_cast<std::uint32_t>(far_word(static_cast<std::uint16_t>(segment - 1), ARENA_SIZE)) *
+        PARAGRAPH_BYTES;
+    return bytes < SEGMENT_BYTES ? bytes : SEGMENT_BYTES - 1;
+}
+
+// Whether the entry at `at` begins with "COMSPEC=", within the block's `size` bytes.
+bool is_comspec_entry(std::uint16_t segment, std::uint32_t at, std::uint32_t size) {
+    for (std::size_t i = 0; i < COMSPEC_NAME.size(); ++i) {
+        if (at + i >= size || far_byte(segment, static_cast<std::uint16_t>(at + i)) !=
+                                  static_cast<std::uint8_t>(COMSPEC_NAME[i])) {
+            return false;
         }
-        const std::size_t length = end - at;
-        if (end < ENVIRONMENT_BLOCK_LIMIT && count < ENVIRONMENT_ENTRY_LIMIT &&
-            used + length + 1 <= sizeof environment_copy) {
-            for (std::size_t i = 0; i < length; ++i) {
-                environment_copy[used + i] =
-                    static_cast<char>(far_byte(segment, static_cast<std::uint16_t>(at + i)));
-            }
-            environment_copy[used + length] = '\0';
-            environment_entries[count++] = environment_copy + used;
-            used += length + 1;
-        }
-        at = static_cast<std::uint16_t>(end + 1);
     }
-    environment_entries[count] = nullptr;
+    return true;
+}
+
+// The extensions of the only files EXEC can start: any other file it loads as a .COM image
+// and runs as machine code, a batch file or a text among them.
+bool names_program(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length < 4 || path[length - 4] != '.') {
+        return false;
+    }
+    char extension[4] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c = path[length - 3 + i];
+        extension[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return std::memcmp(extension, "COM", 3) == 0 || std::memcmp(extension, "EXE", 3) == 0;
 }
 
 // The command line as DOS hands it on: a length byte, the text, CR.
@@ -101,10 +109,14 @@ void blank(ControlBlock& block) {
 }
 
 // EXEC (int 21h AX=4B00h): loads and runs the program, back when it has ended. CF and AX
-// tell whether it could be started, and if not, why.
+// tell whether it could be started, and if not, why. Every register but CS:IP may come back
+// lost (DOS 2 keeps none, and the interpreter is any program): the general registers, all
+// 32 bits, are declared so, EBP, DS and ES are saved around the call and SS:ESP put back;
+// FS and GS the compiler's code never relies on.
 bool exec(const char* program, std::uint16_t& error) {
     std::uint32_t code = 0;
     std::uint32_t refused = near_offset(&parameters);
+    std::uint32_t name = near_offset(program); // DX in, lost like every register but CS:IP
     asm volatile("pushl %%ebp\n\t"
                  "push %%ds\n\t"
                  "push %%es\n\t"
@@ -119,8 +131,8 @@ bool exec(const char* program, std::uint16_t& error) {
                  "popl %%ebp\n\t"
                  "sbbl %%ebx, %%ebx\n\t"
                  "cld"
-                 : "=a"(code), "+b"(refused), [saved] "+m"(stack_at_exec)
-                 : "d"(static_cast<std::uint32_t>(near_offset(program)))
+                 : "=a"(code), "+b"(refused), "+d"(name), [saved] "+m"(stack_at_exec)
+                 :
                  : "ecx", "esi", "edi", "cc", "memory");
     error = static_cast<std::uint16_t>(code);
     return refused == 0;
@@ -128,12 +140,35 @@ bool exec(const char* program, std::uint16_t& error) {
 
 } // namespace
 
-const char* const* process_environment() {
-    if (!environment_read) {
-        read_environment();
-        environment_read = true;
+// Searched in DOS's own block, every entry of it, in place: the interpreter gets the same
+// block through EXEC's environment segment 0, so the run looks at what the interpreter sees.
+const char* process_comspec() {
+    const std::uint16_t segment = prefix_word(PREFIX_ENVIRONMENT);
+    if (segment == 0) {
+        return nullptr;
     }
-    return environment_entries;
+    const std::uint32_t size = environment_bytes(segment);
+    std::uint32_t at = 0;
+    while (at < size && far_byte(segment, static_cast<std::uint16_t>(at)) != 0) {
+        if (is_comspec_entry(segment, at, size)) {
+            std::size_t length = 0;
+            for (std::uint32_t from = at + COMSPEC_NAME.size();
+                 from < size && length < PATH_TEXT_LIMIT; ++from, ++length) {
+                const std::uint8_t c = far_byte(segment, static_cast<std::uint16_t>(from));
+                if (c == 0) {
+                    break;
+                }
+                comspec_value[length] = static_cast<char>(c);
+            }
+            comspec_value[length] = '\0';
+            return comspec_value;
+        }
+        while (at < size && far_byte(segment, static_cast<std::uint16_t>(at)) != 0) {
+            ++at;
+        }
+        ++at;
+    }
+    return nullptr;
 }
 
 // The interpreter in the root of the current drive, as DOS itself falls back to it.
@@ -149,6 +184,9 @@ bool default_interpreter_path(int candidate, std::span<char> into) {
 
 InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text) {
+    if (!names_program(interpreter.path)) {
+        return InterpreterStart::cannot_start;
+    }
     fill_tail(command_text);
     blank(first_block);
     blank(second_block);

@@ -9,6 +9,7 @@ _start:
     # below 2.00 the program ends at once through int 20h, writing nothing.
     movw $0x3000, %ax
     int $0x21
+    movw %ax, dos_version_at_start
     cmpb $2, %al
     jae .Lcheck_cpu
     int $0x20
@@ -60,27 +61,7 @@ _start:
     .globl dos_start_386
 dos_start_386:
 
-    # From here on a 386. Its floating point is x87 code that needs a 387 or a 486DX: an
-    # FPU answers the status and control words after FNINIT, and a 287 (projective
-    # infinity) sees -inf equal to +inf, where a 387 does not.
-    fninit
-    movw $0x5A5A, .Lfpu_word
-    fnstsw .Lfpu_word
-    cmpb $0, .Lfpu_word
-    jne .Lno_fpu
-    fnstcw .Lfpu_word
-    movw .Lfpu_word, %ax
-    andw $0x103F, %ax
-    cmpw $0x003F, %ax
-    jne .Lno_fpu
-    flds .Linfinity
-    fld %st(0)
-    fchs
-    fcompp
-    fnstsw %ax
-    sahf
-    je .Lno_fpu
-    fninit
+    # From here on a 386, and no more is needed: the program has no floating point.
 
     # The stack at the top of the segment, or of the memory DOS gave if that is less than
     # 64 KB (the PSP's word at 2 is the first paragraph past it). The compiler's code
@@ -122,29 +103,24 @@ dos_start_386:
     movb $0x4C, %ah
     int $0x21
 
-.Lno_fpu:
-    fninit
-    movw $.Lno_fpu_text, %dx
-    movw $(.Lno_fpu_end - .Lno_fpu_text), %cx
-    movb $1, %al
-    jmp .Lrefuse
 .Lno_memory:
     movw $.Lno_memory_text, %dx
     movw $(.Lno_memory_end - .Lno_memory_text), %cx
     movb $7, %al
     jmp .Lrefuse
 
+    # DOS's version as start-up read it (major in the low byte), the one reading of it that
+    # the program makes: in initialised data, which the clearing of the rest leaves alone.
+    .section .data.dos_version, "aw", @progbits
+    .globl dos_version_at_start
+    .balign 2
+dos_version_at_start:
+    .word 0
+
+    .section .startup, "ax", @progbits
 .Lno_386_text:
     .ascii "\r\nRequires a 386 or later\r\n"
 .Lno_386_end:
-.Lno_fpu_text:
-    .ascii "\r\nRequires a 387 or a 486DX (x87 floating point)\r\n"
-.Lno_fpu_end:
 .Lno_memory_text:
     .ascii "\r\nOut of memory\r\n"
 .Lno_memory_end:
-    .balign 4
-.Linfinity:
-    .long 0x7F800000
-.Lfpu_word:
-    .word 0

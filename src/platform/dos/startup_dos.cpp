@@ -9,7 +9,7 @@ extern "C" {
 void dos_device_failure_handler();
 extern volatile std::uint16_t dos_device_failure_kind;
 extern volatile std::uint8_t dos_device_failure_seen;
-extern volatile std::uint8_t dos_device_failure_answer;
+extern volatile std::uint8_t dos_device_failure_follows_ah;
 }
 
 namespace newgame {
@@ -17,8 +17,6 @@ namespace newgame {
 namespace {
 
 constexpr std::uint8_t DEVICE_FAILURE_VECTOR = 0x24;
-constexpr std::uint8_t ANSWER_IGNORE = 0;
-constexpr std::uint8_t ANSWER_FAIL = 3;
 constexpr std::uint16_t PREFIX_MEMORY_END = 0x02;
 // The program keeps its one segment: code, data and the stack at its top.
 constexpr std::uint16_t SEGMENT_PARAGRAPHS = 0x1000;
@@ -87,12 +85,12 @@ void take_device_failure_handler_back() {
     handler_installed = true;
 }
 
-// DOS 3.1 and later know "fail", which makes the call return with an error; before, only
-// "ignore" lets it return, and the file service sees the record instead.
+// DOS 3.1 and later tell in AH which answers they allow, "fail" among them; before, the
+// handler answers "ignore", and the file service sees the record instead.
 void install_device_failure_handler() {
     const std::uint16_t version = dos_version();
     const bool has_fail = (version & 0xFF) > 3 || ((version & 0xFF) == 3 && (version >> 8) >= 10);
-    dos_device_failure_answer = has_fail ? ANSWER_FAIL : ANSWER_IGNORE;
+    dos_device_failure_follows_ah = has_fail ? 1 : 0;
     system_device_failure_handler = read_vector(DEVICE_FAILURE_VECTOR);
     take_device_failure_handler_back();
 }

@@ -258,13 +258,24 @@ bool is_absolute_path(const char* path) {
     return path[0] == '/';
 }
 
+namespace {
+
+// A positional read or write refused with EINVAL: the offset is one the file cannot be
+// moved to (negative, or past what the file system allows); an opening's EINVAL is another
+// matter, and EFBIG stays a full disk.
+FileError positional_error(int error) {
+    return error == EINVAL ? FileError::bad_position : file_error_from_native(error);
+}
+
+} // namespace
+
 FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {
     ssize_t got = -1;
     do {
         got = ::pread(descriptor(file), into.data(), into.size(), static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        return FileResult{file_error_from_native(errno), file, 0, {}};
+        return FileResult{positional_error(errno), file, 0, {}};
     }
     return FileResult{FileError::none, file, static_cast<std::size_t>(got), {}};
 }
@@ -283,7 +294,7 @@ FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const 
         put = ::pwrite(descriptor(file), from.data(), from.size(), static_cast<off_t>(offset));
     } while (put < 0 && errno == EINTR);
     if (put < 0) {
-        return FileResult{file_error_from_native(errno), file, 0};
+        return FileResult{positional_error(errno), file, 0};
     }
     return FileResult{FileError::none, file, static_cast<std::size_t>(put)};
 }

@@ -115,6 +115,10 @@ const char* const* process_environment() {
     return environ;
 }
 
+const char* process_comspec() {
+    return comspec_from_environment(process_environment());
+}
+
 // Started by the absolute name that start-up checked: no folder on the way can be changed by
 // a player, so the name still leads to the program checked. A script with "#!" is started
 // like any other program.

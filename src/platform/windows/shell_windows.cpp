@@ -111,6 +111,10 @@ const char* const* process_environment() {
     return environment.entries;
 }
 
+const char* process_comspec() {
+    return comspec_from_environment(process_environment());
+}
+
 // The interpreter is named twice: as the program file, so that no search path is consulted,
 // and in quotes as the first word of its command line. A path that cannot name it (see
 // startable_interpreter_path) is refused before anything is started, like a missing program.
