@@ -36,6 +36,7 @@ set(e2e_test_list ${CMAKE_CURRENT_BINARY_DIR}/newgame_windows_e2e_tests.list.cma
 add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp
     unit/file_opening_windows_test.cpp
     unit/file_look_windows_test.cpp
+    unit/folder_rights_windows_test.cpp
     unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_reports newgame_world newgame_platform
     newgame_command_core gtest_main)

@@ -34,8 +34,8 @@ FileError require_safe_folder(WalkEnd& end, WalkRules rules) {
     return is_safe_folder(folder) ? FileError::none : FileError::foreign_link;
 }
 
-FileError go_to_root(WalkEnd& end, WalkRules rules) {
-    const FolderResult root = open_root_folder();
+FileError go_to_root(const char* path, WalkEnd& end, WalkRules rules) {
+    const FolderResult root = open_root_folder(path);
     if (root.error != FileError::none) {
         return root.error;
     }
@@ -56,7 +56,7 @@ FileError replace_by_target(const char* rest, WalkEnd& end, WalkRules rules) {
     std::memcpy(pending, target, target_length);
     pending[target_length] = rest_length > 0 ? '/' : '\0';
     if (root_length(pending) > 0) {
-        return go_to_root(end, rules);
+        return go_to_root(pending, end, rules);
     }
     return FileError::none;
 }
@@ -71,7 +71,7 @@ FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, Wal
     if (holder.error != FileError::none) {
         return holder.error;
     }
-    if (!is_safe_folder(holder)) {
+    if (!is_safe_holding_folder(holder)) {
         return FileError::foreign_link; // the players could move it or put another there
     }
     if (++links > LINK_LIMIT) {
@@ -91,7 +91,7 @@ FileError walk_once(const char* path, WalkRules rules, WalkEnd& end) {
     }
     std::memcpy(pending, path, length + 1);
     if (root_length(pending) > 0) {
-        if (const FileError rooted = go_to_root(end, rules); rooted != FileError::none) {
+        if (const FileError rooted = go_to_root(pending, end, rules); rooted != FileError::none) {
             return rooted;
         }
     } else if (const FileError safe = require_safe_folder(end, rules); safe != FileError::none) {
@@ -164,6 +164,10 @@ bool is_safe_folder(const EntryLook& folder) {
            (!folder.writable_by_others || folder.sticky);
 }
 
+bool is_safe_holding_folder(const EntryLook& folder) {
+    return is_safe_folder(folder) && (!folder.writable_by_others || STICKY_FOLDER_HOLDS_SAFELY);
+}
+
 const EntryLook& holding_folder(WalkEnd& end) {
     if (!end.folder_looked) {
         end.folder_look = look_at_folder(end.folder);
@@ -202,7 +206,8 @@ FileError check_trusted_program(const char* path) {
             verdict = FileError::is_directory;
         } else if (program.kind != EntryKind::regular) {
             verdict = FileError::not_regular_file;
-        } else if (!program.trusted_owner || program.writable_by_others) {
+        } else if (!program.trusted_owner || program.writable_by_others ||
+                   !is_safe_holding_folder(holding_folder(end))) {
             verdict = FileError::foreign_link;
         }
     }

@@ -11,4 +11,7 @@ constexpr std::size_t PATH_TEXT_LIMIT = 128;
 // DOS has no links to follow.
 constexpr int LINK_LIMIT = 0;
 
+// DOS has no owners: no folder is anyone else's.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+
 } // namespace newgame

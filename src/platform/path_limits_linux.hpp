@@ -11,4 +11,8 @@ constexpr std::size_t PATH_TEXT_LIMIT = 4096;
 // links reaches it.
 constexpr int LINK_LIMIT = 40;
 
+// A sticky folder holds a link or a program safely: only its owner and root may move an
+// entry there, and what others put beside it changes nothing.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+
 } // namespace newgame

@@ -10,4 +10,8 @@ constexpr std::size_t PATH_TEXT_LIMIT = 3 * 32767 + 1;
 // Links followed for one name (the system follows a checked link itself).
 constexpr int LINK_LIMIT = 40;
 
+// A folder that others may add to holds nothing safely: a program loads libraries from its
+// own folder first, and a file made there inherits the folder's entries.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = false;
+
 } // namespace newgame

@@ -1,4 +1,4 @@
-// The folder steps of a platform whose system resolves a whole name itself (Windows, DOS):
+// The folder steps of a platform whose system resolves a whole name itself (DOS):
 // the walk looks at a name as one component in the current directory, so there is no folder
 // to open, step into or read a link from, and the current directory counts as safe.
 #include "platform/file_entries.hpp"
@@ -14,7 +14,7 @@ EntryLook look_at_folder(NativeFolder /*folder*/) {
     return look;
 }
 
-FolderResult open_root_folder() {
+FolderResult open_root_folder(const char* /*path*/) {
     return FolderResult{FileError::other, {}};
 }
 

@@ -1,0 +1,32 @@
+// What a security descriptor lets users other than the trusted ones do with a file, a folder
+// or a link. The trusted users are the user of the run, the Administrators group, the system
+// itself and TrustedInstaller, which owns the system's own files.
+#pragma once
+
+#include "platform/file_entries.hpp"
+
+#include <windows.h>
+
+namespace newgame {
+
+struct OthersRights {
+    bool trusted_owner = false;
+    bool may_add = false;    // put a file or a subfolder into a folder
+    bool may_remove = false; // delete a child or the object, change its DACL or its owner
+    bool may_write = false; // change a file's data, attributes or extended attributes, or remove it
+};
+
+// Judged by the owner and the DACL alone, each entry by what it grants once the generic rights
+// are mapped to a file's. An entry that is only inherited applies to the object's children,
+// not to it. A deny entry takes a right away from others only when it names Everyone and
+// comes before the entries that grant it: one for a single user or group does not stop a
+// member who holds the right through another group. No DACL at all grants everyone everything.
+OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user);
+
+// The facts of the walk's rules for what was looked at (look.kind): a folder is writable by
+// others when they may add or remove an entry, and then sticky when they may only add, as in
+// a sticky folder; a file is writable by others when they may change or remove it; and a link
+// that others may rewrite is no link of a trusted owner.
+void apply_rights(const OthersRights& rights, EntryLook& look);
+
+} // namespace newgame
