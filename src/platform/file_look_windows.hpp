@@ -54,8 +54,9 @@ enum class FolderOpening : std::uint8_t {
 // The current directory's names are Windows' own (a device name, a name that the system
 // resolves whole); any other folder's are opened relative to its handle, so that no folder on
 // the way is looked up again. INVALID_HANDLE_VALUE with the Windows error when refused.
+// A file made anew gets the security given, else what the folder hands on.
 HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, FolderOpening how,
-                      DWORD& error);
+                      DWORD& error, PSECURITY_DESCRIPTOR security = nullptr);
 
 // The absolute name that a link's reparse data (FSCTL_GET_REPARSE_POINT) leads to, as the walk
 // goes on with it: a relative target joined to the folder that holds the link (its full

@@ -80,8 +80,12 @@ FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
         return failed(FileError::not_regular_file);
     }
     // A player who may write the folder could have given another file this name: with hard
-    // links unprotected, a file of root's.
+    // links unprotected, a file of root's. A file without a known identity and with another
+    // name could be another of the run's files under that name, which nothing would tell.
     if (end.look.link_count > 1) {
+        if (!end.look.identity.known) {
+            return failed(FileError::foreign_link);
+        }
         const EntryLook& holder = holding_folder(end);
         if (holder.error != FileError::none) {
             return failed(holder.error);

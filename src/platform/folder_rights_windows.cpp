@@ -43,7 +43,7 @@ OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user) {
     BOOL present = FALSE;
     PACL list = nullptr;
     if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) == 0) {
-        rights.may_add = rights.may_remove = rights.may_write = true; // nothing to go by
+        rights.may_add = rights.may_remove = rights.may_write = rights.may_read = true;
         return rights;
     }
     DWORD granted = 0;
@@ -89,6 +89,7 @@ OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user) {
     rights.may_add = (granted & ADDING) != 0;
     rights.may_remove = (granted & REMOVING) != 0;
     rights.may_write = (granted & WRITING) != 0;
+    rights.may_read = (granted & FILE_READ_DATA) != 0;
     return rights;
 }
 

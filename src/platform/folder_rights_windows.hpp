@@ -13,7 +13,8 @@ struct OthersRights {
     bool trusted_owner = false;
     bool may_add = false;    // put a file or a subfolder into a folder
     bool may_remove = false; // delete a child or the object, change its DACL or its owner
-    bool may_write = false; // change a file's data, attributes or extended attributes, or remove it
+    bool may_write = false; // change a file's data, attributes or extended attributes, or delete it
+    bool may_read = false;  // read a file's data
 };
 
 // Judged by the owner and the DACL alone, each entry by what it grants once the generic rights
@@ -22,6 +23,12 @@ struct OthersRights {
 // comes before the entries that grant it: one for a single user or group does not stop a
 // member who holds the right through another group. No DACL at all grants everyone everything.
 OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user);
+
+// The user of the run (nullptr where the system would not tell), asked once.
+PSID run_user();
+// The rights of others on what the handle opened, from its own security; where that cannot be
+// read, others may do anything.
+OthersRights others_rights_of(HANDLE handle);
 
 // The facts of the walk's rules for what was looked at (look.kind): a folder is writable by
 // others when they may add or remove an entry, and then sticky when they may only add, as in

@@ -15,6 +15,7 @@
 #include <winioctl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -31,12 +32,27 @@ using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES
 using ErrorOfStatusCall = ULONG(NTAPI*)(NTSTATUS);
 
 // ntdll is in every process; asked for by name, it adds no library to the program's imports.
-template <typename Call>
-Call ntdll_call(const char* name) {
+// Found on first use (no guarded static: the program has no C++ runtime).
+struct NtCalls {
+    bool looked = false;
+    CreateFileCall create_file = nullptr;
+    ErrorOfStatusCall error_of_status = nullptr;
+};
+NtCalls nt;
+
+void find_nt_calls() {
+    if (nt.looked) {
+        return;
+    }
+    nt.looked = true;
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll == nullptr
-               ? nullptr
-               : reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+    if (ntdll == nullptr) {
+        return;
+    }
+    nt.create_file = reinterpret_cast<CreateFileCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtCreateFile")));
+    nt.error_of_status = reinterpret_cast<ErrorOfStatusCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
 }
 
 // The name being opened, in the form Windows takes. One name at a time: the run has one
@@ -62,35 +78,12 @@ HANDLE handle_of(NativeFolder folder) {
     return reinterpret_cast<HANDLE>(folder.handle);
 }
 
-// The user of the run, asked once.
-PSID run_user() {
-    alignas(TOKEN_USER) static BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    static bool asked = false;
-    static bool known = false;
-    if (!asked) {
-        asked = true;
-        HANDLE token = nullptr;
-        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) != 0) {
-            DWORD size = 0;
-            known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
-            CloseHandle(token);
-        }
-    }
-    return known ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
-}
-
-// Whom the object lets do what, from its own handle; a handle without READ_CONTROL shows
-// nothing, and then the others may do anything.
 void judge_security(HANDLE handle, bool readable, EntryLook& look) {
     OthersRights rights;
-    rights.may_add = rights.may_remove = rights.may_write = true;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (readable && GetSecurityInfo(handle, SE_FILE_OBJECT,
-                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
-        rights = others_rights(descriptor, run_user());
+    rights.may_add = rights.may_remove = rights.may_write = rights.may_read = true;
+    if (readable) {
+        rights = others_rights_of(handle);
     }
-    LocalFree(descriptor);
     apply_rights(rights, look);
 }
 
@@ -164,8 +157,37 @@ std::size_t after_share(const char* path, std::size_t at) {
 
 } // namespace
 
+PSID run_user() {
+    alignas(TOKEN_USER) static BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    static bool asked = false;
+    static bool known = false;
+    if (!asked) {
+        asked = true;
+        HANDLE token = nullptr;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) != 0) {
+            DWORD size = 0;
+            known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
+            CloseHandle(token);
+        }
+    }
+    return known ? reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid : nullptr;
+}
+
+OthersRights others_rights_of(HANDLE handle) {
+    OthersRights rights;
+    rights.may_add = rights.may_remove = rights.may_write = rights.may_read = true;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+        rights = others_rights(descriptor, run_user());
+    }
+    LocalFree(descriptor);
+    return rights;
+}
+
 HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, FolderOpening how,
-                      DWORD& error) {
+                      DWORD& error, PSECURITY_DESCRIPTOR security) {
     if (!wide_from_utf8(name, wide_name.units)) {
         error = ERROR_FILENAME_EXCED_RANGE;
         return INVALID_HANDLE_VALUE;
@@ -181,10 +203,9 @@ HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, Folde
         error = opened == INVALID_HANDLE_VALUE ? last_error() : ERROR_SUCCESS;
         return opened;
     }
-    static const auto create = ntdll_call<CreateFileCall>("NtCreateFile");
-    static const auto error_of_status = ntdll_call<ErrorOfStatusCall>("RtlNtStatusToDosError");
+    find_nt_calls();
     const std::size_t bytes = std::wcslen(wide_name.units) * sizeof(wchar_t);
-    if (create == nullptr || error_of_status == nullptr) {
+    if (nt.create_file == nullptr || nt.error_of_status == nullptr) {
         error = ERROR_NOT_SUPPORTED;
         return INVALID_HANDLE_VALUE;
     }
@@ -195,7 +216,7 @@ HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, Folde
     UNICODE_STRING text{static_cast<USHORT>(bytes), static_cast<USHORT>(bytes), wide_name.units};
     OBJECT_ATTRIBUTES attributes{};
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, handle_of(folder),
-                               nullptr);
+                               security);
     ULONG options = FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT;
     if (how == FolderOpening::folder) {
         options |= FILE_DIRECTORY_FILE;
@@ -204,12 +225,12 @@ HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, Folde
     }
     IO_STATUS_BLOCK status{};
     HANDLE opened = nullptr;
-    const NTSTATUS result =
-        create(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
-               SHARE_EVERYTHING, how == FolderOpening::new_file ? FILE_CREATE : FILE_OPEN, options,
-               nullptr, 0);
+    const NTSTATUS result = nt.create_file(&opened, access | SYNCHRONIZE, &attributes, &status,
+                                           nullptr, FILE_ATTRIBUTE_NORMAL, SHARE_EVERYTHING,
+                                           how == FolderOpening::new_file ? FILE_CREATE : FILE_OPEN,
+                                           options, nullptr, 0);
     if (result < 0) {
-        error = error_of_status(result);
+        error = nt.error_of_status(result);
         return INVALID_HANDLE_VALUE;
     }
     error = ERROR_SUCCESS;
@@ -399,6 +420,15 @@ bool is_absolute_path(const char* path) {
     return root_length(path) > 0;
 }
 
+namespace {
+
+// As starts_with, which would bring the C++ runtime's exceptions along.
+bool begins_with(std::wstring_view text, std::wstring_view start) {
+    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin());
+}
+
+} // namespace
+
 FileError link_target_text(std::span<const unsigned char> data, std::wstring_view folder,
                            std::span<char> into) {
     const auto u16 = [&](std::size_t at) {
@@ -430,7 +460,7 @@ FileError link_target_text(std::span<const unsigned char> data, std::wstring_vie
         if (used + text.size() >= WIDE_PATH_LIMIT) {
             return false;
         }
-        text.copy(joined.units + used, text.size());
+        std::copy(text.begin(), text.end(), joined.units + used);
         used += text.size();
         return true;
     };
@@ -440,22 +470,22 @@ FileError link_target_text(std::span<const unsigned char> data, std::wstring_vie
     bool fits = true;
     if (relative) {
         std::wstring_view base = folder;
-        if (base.starts_with(L"\\\\?\\UNC\\")) {
+        if (begins_with(base, L"\\\\?\\UNC\\")) {
             fits = append(L"\\\\");
             base.remove_prefix(8);
-        } else if (base.starts_with(L"\\\\?\\") && !base.substr(4).starts_with(L"Volume{")) {
+        } else if (begins_with(base, L"\\\\?\\") && !begins_with(base, L"\\\\?\\Volume{")) {
             base.remove_prefix(4);
         }
         fits = fits && append(base) && append(L"\\");
     } else {
-        if (!rest.starts_with(L"\\??\\")) {
+        if (!begins_with(rest, L"\\??\\")) {
             return FileError::other; // a name of the object manager, beyond any drive
         }
         rest.remove_prefix(4);
-        if (rest.starts_with(L"UNC\\")) {
+        if (begins_with(rest, L"UNC\\")) {
             fits = append(L"\\\\");
             rest.remove_prefix(4);
-        } else if (rest.starts_with(L"Volume{")) {
+        } else if (begins_with(rest, L"Volume{")) {
             fits = append(L"\\\\?\\");
         }
     }
@@ -500,7 +530,7 @@ FileError link_target_text(std::span<const unsigned char> data, std::wstring_vie
         if (needs_separator) {
             into[out++] = '\\';
         }
-        part.copy(into.data() + out, part.size());
+        std::copy(part.begin(), part.end(), into.data() + out);
         out += part.size();
     }
     into[out] = '\0';

@@ -19,7 +19,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,13 +41,55 @@ using C = FailureCode;
 const std::string EXIT_ILLEGAL =
     "EXIT=" + std::to_string(static_cast<int>(C::illegal_function_call));
 
-// The name under which Wine's programs see a path of this machine.
+// The name under which Wine's programs see a path of this machine: on drive C: what lies in
+// the prefix's drive_c, on Z: anything else.
 std::string windows_path(const fs::path& path) {
-    std::string name = "Z:" + path.string();
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::string drive_c = (fs::path(prefix != nullptr ? prefix : "") / "drive_c").string();
+    std::string name = path.string();
+    if (prefix != nullptr && name.rfind(drive_c + "/", 0) == 0) {
+        name = "C:" + name.substr(drive_c.size());
+    } else {
+        name = "Z:" + name;
+    }
     for (char& c : name) {
         c = c == '/' ? '\\' : c;
     }
     return name;
+}
+
+// Every test process takes its runs' turns in a place of its own: the folder of the shared
+// program data that an administrator's runs use (Wine's own entry is taken out of the prefix),
+// a folder of the operator's on drive C:. A test may hold the turn for seconds, and in one
+// shared place that would hold up the runs of every other test, past the bound to a refusal.
+class OwnTurnPlaceForTheProcess : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!runs_under_launcher()) {
+            return;
+        }
+        place_ = std::make_unique<ScratchDirectory>();
+        setenv("ProgramData", windows_path(place_->path()).c_str(), 1);
+    }
+    void TearDown() override { place_.reset(); }
+
+  private:
+    std::unique_ptr<ScratchDirectory> place_;
+};
+
+[[maybe_unused]] ::testing::Environment* const own_turn_place =
+    ::testing::AddGlobalTestEnvironment(new OwnTurnPlaceForTheProcess);
+
+// The lock file of the runs' turns of this test process.
+fs::path turn_lock_file() {
+    const char* place = std::getenv("ProgramData");
+    std::string name = place != nullptr ? place : "";
+    for (char& c : name) {
+        c = c == '\\' ? '/' : c;
+    }
+    const char* prefix = std::getenv("WINEPREFIX");
+    return fs::path(prefix != nullptr ? prefix : "") / "drive_c" / name.substr(3) / "newgame" /
+           "newgame.lock";
 }
 
 // Wine's own cmd.exe, to copy elsewhere.
@@ -80,8 +124,11 @@ TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
     ASSERT_TRUE(linux_program) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
-    const char* readings[] = {"2026-03-05 12:00:00", "2026-07-19 00:00:00", "2026-12-31 23:59:59",
-                              "2027-01-01 19:26:40", "2030-02-28 06:07:08"};
+    // Hundredths too, which reach the seed: fractions that libfaketime serves exactly.
+    const char* readings[] = {"2026-03-05 12:00:00",         "2026-07-19 00:00:00",
+                              "2026-12-31 23:59:59",         "2027-01-01 19:26:40",
+                              "2030-02-28 06:07:08",         "2026-03-05 12:00:00.0600001",
+                              "2026-12-31 23:59:59.9900001", "2027-01-01 19:26:40.5000001"};
     for (const char* now : readings) {
         ScratchDirectory windows_dir;
         ScratchDirectory linux_dir;
@@ -158,7 +205,7 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
         "probe.exe",
         ".\\probe.exe",
         probe_name.substr(2), // \tmp\...\probe.exe: from the root of the current drive
-        "Z:probe.exe",        // in the current directory of drive Z:, the game directory
+        "C:probe.exe",        // in the current directory of drive C:, the game directory
     };
     for (const std::string& comspec : comspecs) {
         write_file(dir / "WISP1.DAT", "old\r\n");
@@ -285,7 +332,7 @@ TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
         EXPECT_EQ(map.front().rfind("ROOM", 0), 0U) << mark;
         for (const char* name : {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"}) {
             const std::string shown = wine_cmd_output("attrib " + windows_path(dir / name));
-            const std::string marks = shown.substr(0, shown.find("Z:"));
+            const std::string marks = shown.substr(0, shown.find("C:"));
             for (const char letter : std::string(mark)) {
                 if (letter == 'H' || letter == 'S') {
                     EXPECT_NE(marks.find(letter), std::string::npos) << name << ": " << shown;
@@ -361,31 +408,59 @@ TEST(WindowsBuild, WorldHeldWithoutWriteSharingStopsTheRunWithPermissionDenied) 
     EXPECT_FALSE(fs::exists(dir / "ASCI-MAP"));
 }
 
-// The runs' turn of a directory has a name any user can work out. Held by another program
-// under the machine-wide name, or taken by another kind of object there, it stops the run with
-// "Permission denied" before anything is touched (a held turn after the bounded wait). The
-// name in the session's namespace is not the run's: held there, it keeps no run waiting.
-TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnything) {
+// The runs' turn is a lock on a lock file in a place of the operator's (for an administrator,
+// as Wine makes every user, in the folder of the shared program data). Held by another run of
+// the operator, it stops the run with "Permission denied" after the bounded wait, before
+// anything is touched. A place that others could open, change or own is no place: a player who
+// locks its file holds no run up, and the run goes on alone.
+TEST(WindowsHardening, TurnHeldByAnotherRunStopsTheRunAndAPlayersLockHoldsNoneUp) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto holder = program_from_environment("NEWGAME_TURN_HOLDER");
     ASSERT_TRUE(holder) << "NEWGAME_TURN_HOLDER names no holding program";
-    const std::pair<std::vector<std::string>, bool> cases[] = {
-        {{"mutex", "Global"}, true},
-        {{"event", "Global"}, true},
-        {{"mutex", "Local"}, false},
+    struct Case {
+        const char* what;
+        bool needs_root;
+        // Makes the sound place into what the case needs.
+        std::function<void(const fs::path& place)> spoil;
+        bool refused;
     };
-    for (const auto& [arguments, refused] : cases) {
-        const std::string what = arguments[0] + " in " + arguments[1];
-        SCOPED_TRACE(what);
+    const Case cases[] = {
+        {"another run of the operator", false, [](const fs::path&) {}, true},
+        {"a lock file everyone may read", false,
+         [](const fs::path& place) { fs::permissions(place / "newgame.lock", fs::perms(0644)); },
+         false},
+        {"a place anyone may write", false,
+         [](const fs::path& place) { fs::permissions(place, fs::perms::all); }, false},
+        {"a player's place", true,
+         [](const fs::path& place) { EXPECT_EQ(chown(place.c_str(), NOBODY, NOBODY), 0); }, false},
+        {"a player's lock file", true,
+         [](const fs::path& place) {
+             EXPECT_EQ(chown((place / "newgame.lock").c_str(), NOBODY, NOBODY), 0);
+         },
+         false},
+    };
+    const fs::path lock = turn_lock_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !is_root()) {
+            continue; // no other user's files without root
+        }
+        fs::remove_all(lock.parent_path());
+        ScratchDirectory first;
+        ASSERT_EQ(run_newgame({.directory = first.path(), .environment = {WINDOWS_INTERPRETER}})
+                      .exit_status,
+                  0);
+        ASSERT_TRUE(fs::is_regular_file(lock)) << "no lock file made at " << lock;
+        c.spoil(lock.parent_path());
         ScratchDirectory dir;
         write_same_size_old_game(dir.path());
         write_file(dir / "WISP1.DAT", "old\r\n");
-        const HeldFile held(dir.path(), *holder, arguments);
+        const HeldFile held(dir.path(), *holder, {windows_path(lock)});
         ASSERT_TRUE(held.held());
         const ProgramRun run = run_newgame({.directory = dir.path(),
                                             .environment = {WINDOWS_INTERPRETER},
                                             .command_prefix = BOUNDED});
-        if (refused) {
+        if (c.refused) {
             expect_failure(run, C::permission_denied, "startup.cpp", "");
             EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old\r\n");
             EXPECT_EQ(game_files(dir.path()), same_size_old_game());
@@ -394,6 +469,7 @@ TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnythi
             EXPECT_FALSE(fs::exists(dir / "WISP1.DAT"));
         }
     }
+    fs::remove_all(lock.parent_path());
 }
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
@@ -456,6 +532,166 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
 TEST(WindowsHardening, TwoNamesOfOneFileStopTheRunBeforeAnythingIsWritten) {
     REQUIRE_WINDOWS_PROGRAM();
     expect_aliases_stop_the_run(ALIASES, {WINDOWS_INTERPRETER}, expect_failure_after_interpreter);
+}
+
+// What players could have put in place. Wine shows a folder of mode 0777 as one that Everyone
+// may write, and a folder or file of another uid's as the anonymous user's.
+#define REQUIRE_ROOT_TO_GIVE_TO_PLAYERS()                                                          \
+    if (!is_root()) {                                                                              \
+        GTEST_SKIP() << "needs root to give folders and files to another user";                    \
+    }
+
+// A file with another name, in a folder that others may write or that another user owns, may
+// be one that a player linked there: on Windows any user may link any file of the volume. In
+// the operator's own folder it is the operator's choice.
+TEST(WindowsPlayers, FileWithAnotherNameInAFolderOthersMayChangeIsNeverWritten) {
+    REQUIRE_WINDOWS_PROGRAM();
+    REQUIRE_ROOT_TO_GIVE_TO_PLAYERS();
+    struct Case {
+        const char* what;
+        fs::perms game_mode;
+        bool players;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"in a folder anyone may write", fs::perms::all, false, true},
+        {"in a player's folder", fs::perms(0755), true, true},
+        {"in the operator's own folder", fs::perms(0755), false, false},
+    };
+    const std::string secret_bytes = "root's own file\r\n";
+    for (const Case& c : cases) {
+        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+            ScratchDirectory dir;
+            const fs::path game = dir / "game";
+            const fs::path secret = dir / "secret";
+            fs::create_directory(game);
+            write_same_size_old_game(game);
+            write_file(secret, secret_bytes);
+            fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+            fs::remove(game / RUN_FILES[failing]);
+            fs::create_hard_link(secret, game / RUN_FILES[failing]);
+            fs::permissions(game, c.game_mode);
+            if (c.players) {
+                ASSERT_EQ(chown(game.c_str(), NOBODY, NOBODY), 0);
+            }
+            const ProgramRun run = run_newgame({.directory = game,
+                                                .environment = {WINDOWS_INTERPRETER},
+                                                .command_prefix = BOUNDED});
+            SCOPED_TRACE(std::string(c.what) + " as " + RUN_FILES[failing]);
+            if (c.refused) {
+                expect_failure_after_interpreter(run, C::permission_denied, OPENED_IN.at(failing));
+                expect_stopped_at(game, failing, same_size_old_and_new());
+                EXPECT_EQ(read_file(secret), secret_bytes);
+            } else {
+                EXPECT_EQ(run.exit_status, 0) << run.output;
+                EXPECT_NE(read_file(secret), secret_bytes);
+            }
+        }
+    }
+}
+
+// An interpreter that a player could replace, or put a program beside, is never started: one
+// in a folder anyone may write, one below a player's folder, a player's own. The same program
+// in a folder of the operator's own is started. A refused one stops the run before any file.
+TEST(WindowsPlayers, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    struct Case {
+        const char* what;
+        bool needs_root;
+        // Puts the interpreter into the folder, and gives its path.
+        std::function<fs::path(const fs::path&)> make;
+        bool refused;
+    };
+    const auto program_in = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::copy_file(*probe, folder / "probe.exe");
+        return folder / "probe.exe";
+    };
+    const Case cases[] = {
+        {"in a folder anyone may write", false,
+         [&](const fs::path& dir) {
+             const fs::path program = program_in(dir / "open");
+             fs::permissions(dir / "open", fs::perms::all);
+             return program;
+         },
+         true},
+        {"below a player's folder", true,
+         [&](const fs::path& dir) {
+             const fs::path program = program_in(dir / "player" / "bin");
+             EXPECT_EQ(chown((dir / "player").c_str(), NOBODY, NOBODY), 0);
+             return program;
+         },
+         true},
+        {"a player's program", true,
+         [&](const fs::path& dir) {
+             const fs::path program = program_in(dir / "bin");
+             EXPECT_EQ(chown(program.c_str(), NOBODY, NOBODY), 0);
+             return program;
+         },
+         true},
+        {"a program anyone may write", false,
+         [&](const fs::path& dir) {
+             const fs::path program = program_in(dir / "bin");
+             fs::permissions(program, fs::perms::all);
+             return program;
+         },
+         true},
+        {"in the operator's own folder", false,
+         [&](const fs::path& dir) { return program_in(dir / "bin"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !is_root()) {
+            continue; // no other user's files without root
+        }
+        ScratchDirectory dir;
+        const fs::path game = dir / "game";
+        fs::create_directory(game);
+        write_file(game / "WISP1.DAT", "old\r\n");
+        const fs::path program = c.make(dir.path());
+        const ProgramRun run =
+            run_newgame({.directory = game, .environment = {"COMSPEC=" + windows_path(program)}});
+        if (c.refused) {
+            expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+            EXPECT_EQ(directory_listing(game), std::vector<std::string>{"WISP1.DAT"});
+        } else {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_TRUE(fs::exists(game / "PROBE.TXT"));
+            EXPECT_TRUE(fs::exists(game / "LOCATION.DAT"));
+        }
+    }
+}
+
+// Another program's byte-range lock on a game file, which a Windows enforces at the write,
+// stops the run at that file before it is changed: probed once at the opening, the whole file,
+// without waiting. The files before it are the new game's. Wine does not enforce the lock at a
+// write, but it reports the probe's conflict.
+TEST(WindowsPlayers, AnotherProgramsByteRangeLockIsPermissionDeniedBeforeTheFileChanges) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto holder = program_from_environment("NEWGAME_SHARE_HOLDER");
+    ASSERT_TRUE(holder) << "NEWGAME_SHARE_HOLDER names no holding program";
+    for (const std::vector<std::string>& lock :
+         {std::vector<std::string>{"lock"}, std::vector<std::string>{"lock", "shared"}}) {
+        for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
+            ScratchDirectory dir;
+            write_same_size_old_game(dir.path());
+            std::vector<std::string> arguments = {RUN_FILES[failing]};
+            arguments.insert(arguments.end(), lock.begin(), lock.end());
+            const HeldFile held(dir.path(), *holder, arguments);
+            ASSERT_TRUE(held.held());
+            const ProgramRun run = run_newgame({.directory = dir.path(),
+                                                .environment = {WINDOWS_INTERPRETER},
+                                                .command_prefix = BOUNDED});
+            SCOPED_TRACE(std::string(lock.size() > 1 ? "a shared" : "an exclusive") + " lock on " +
+                         RUN_FILES[failing]);
+            expect_failure_after_interpreter(run, C::permission_denied, OPENED_IN.at(failing));
+            expect_stopped_at(dir.path(), failing, same_size_old_and_new());
+            EXPECT_EQ(read_file(dir / RUN_FILES[failing]),
+                      same_size_old_game().at(RUN_FILES[failing]));
+        }
+    }
 }
 
 TEST(WindowsHardening, RunsStartedAtOnceLeaveOneWholeGame) {
