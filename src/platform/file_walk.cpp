@@ -1,5 +1,7 @@
 #include "platform/file_walk.hpp"
 
+#include NEWGAME_CAPABILITIES_HEADER
+
 #include <cstring>
 
 namespace newgame {

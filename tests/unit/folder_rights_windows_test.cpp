@@ -2,7 +2,7 @@
 // real descriptors written as SDDL, the stock ones of a Windows installation and the ones Wine
 // makes of Unix permissions among them.
 #include "platform/file_walk.hpp"
-#include "platform/folder_rights_windows.hpp"
+#include "platform/windows/folder_rights_windows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
-// The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back, and
-// back.
-#include "platform/wide_text.hpp"
-#include "platform/wide_text_windows.hpp"
+// The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back.
+#include "platform/utf16_text.hpp"
+#include "platform/windows/wide_text_windows.hpp"
 
 #include <gtest/gtest.h>
 

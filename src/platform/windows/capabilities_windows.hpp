@@ -1,0 +1,18 @@
+// What Windows has, for the portable rules (platform/contract.hpp).
+#pragma once
+
+namespace newgame {
+
+// A name is walked one folder at a time, each opened through the one before.
+constexpr bool NAMES_HAVE_FOLDERS = true;
+// Another program's sharing claim refuses the opening itself; a byte-range lock is probed at the
+// opening (open_entry).
+constexpr bool CLAIMS_ARE_LOOKED_FOR = false;
+// Two runs of one operator could write one game at once: each waits for its turn.
+constexpr bool RUNS_NEED_A_TURN = true;
+
+// A folder that others may add to holds nothing safely: a program loads libraries from its
+// own folder first, and a file made there inherits the folder's entries.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = false;
+
+} // namespace newgame

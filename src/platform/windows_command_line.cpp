@@ -1,0 +1,42 @@
+#include "platform/windows_command_line.hpp"
+#include "platform/utf16_text.hpp"
+#include "platform/windows_path_rule.hpp"
+
+namespace newgame {
+
+bool startable_interpreter_path(std::u16string_view path) {
+    return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&
+           path.find(u'"') == std::u16string_view::npos;
+}
+
+std::size_t interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,
+                                     std::string_view command_text, std::span<char16_t> into) {
+    std::size_t length = 0;
+    const auto put = [&into, &length](std::u16string_view piece) {
+        if (into.size() - length <= piece.size()) {
+            return false;
+        }
+        for (const char16_t unit : piece) {
+            into[length++] = unit;
+        }
+        return true;
+    };
+    bool fits = !into.empty() && put(u"\"") && put(interpreter) && put(u"\"");
+    if (fits && !command_text.empty()) { // an empty text gives an empty command, without "/C"
+        fits = put(system_interpreter ? u" /D /C " : u" /C ");
+        const std::size_t text =
+            fits ? utf16_from_utf8(command_text, into.subspan(length)) : TEXT_TOO_LONG;
+        fits = text != TEXT_TOO_LONG;
+        length += fits ? text : 0;
+    }
+    if (!fits) {
+        if (!into.empty()) {
+            into[0] = u'\0';
+        }
+        return TEXT_TOO_LONG;
+    }
+    into[length] = u'\0';
+    return length;
+}
+
+} // namespace newgame
