@@ -166,22 +166,31 @@ TEST(FolderRights, WhatOthersMayDoAndWhatTheRulesMakeOfIt) {
 }
 
 // A file or a link is the trusted owner's only as long as nobody else may change it: a
-// junction made in the players' folder inherits their right to rewrite it.
+// junction made in the players' folder inherits their right to rewrite it. The runs' lock
+// file must be private besides: whoever may open it for its data may lock it.
 TEST(FolderRights, FilesAndLinksThatOthersMayChange) {
     struct Case {
         const char* what;
         std::wstring sddl;
         bool file_writable;
         bool link_trusted;
+        bool private_file;
     };
     const std::wstring own = L"O:" + OPERATOR + L"D:P(A;;FA;;;SY)(A;;FA;;;" + OPERATOR + L")";
     const Case cases[] = {
-        {"stock cmd.exe", SYSTEM_PROGRAM, false, true},
-        {"the operator's, read by everyone", own + L"(A;;FR;;;WD)", false, true},
+        {"stock cmd.exe", SYSTEM_PROGRAM, false, true, false},
+        {"the operator's, read by everyone", own + L"(A;;FR;;;WD)", false, true, false},
+        {"the operator's alone", own, false, true, true},
+        {"the administrators' lock file as made", L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", false,
+         true, true},
+        {"Wine, a file of mode 0600",
+         L"O:" + OPERATOR + L"D:(A;;FA;;;SY)(A;;FA;;;" + OPERATOR + L")", false, true, true},
+        {"only executed by others", own + L"(A;;0x1200a0;;;BU)", false, true, true},
         {"inherited from the players' folder", own + L"(A;ID;0x1301bf;;;" + PLAYERS + L")", true,
+         false, false},
+        {"players may change its attributes", own + L"(A;;0x100;;;" + PLAYERS + L")", true, false,
          false},
-        {"players may change its attributes", own + L"(A;;0x100;;;" + PLAYERS + L")", true, false},
-        {"a player's", L"O:" + PLAYER + L"D:P(A;;FA;;;" + PLAYER + L")", true, false},
+        {"a player's", L"O:" + PLAYER + L"D:P(A;;FA;;;" + PLAYER + L")", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +198,7 @@ TEST(FolderRights, FilesAndLinksThatOthersMayChange) {
         ASSERT_TRUE(judged.parsed);
         EXPECT_EQ(looked_as(EntryKind::regular, judged.rights).writable_by_others, c.file_writable);
         EXPECT_EQ(looked_as(EntryKind::link, judged.rights).trusted_owner, c.link_trusted);
+        EXPECT_EQ(is_private_file(judged.rights), c.private_file);
     }
 }
 

@@ -93,6 +93,10 @@ OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user) {
     return rights;
 }
 
+bool is_private_file(const OthersRights& rights) {
+    return rights.trusted_owner && !rights.may_read && !rights.may_write;
+}
+
 void apply_rights(const OthersRights& rights, EntryLook& look) {
     look.trusted_owner = rights.trusted_owner;
     switch (look.kind) {

@@ -24,6 +24,10 @@ struct OthersRights {
 // member who holds the right through another group. No DACL at all grants everyone everything.
 OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user);
 
+// A file that only its trusted owner may open for its data or change: no other user can lock
+// it, nor read or write it.
+bool is_private_file(const OthersRights& rights);
+
 // The user of the run (nullptr where the system would not tell), asked once.
 PSID run_user();
 // The rights of others on what the handle opened, from its own security; where that cannot be

@@ -105,13 +105,6 @@ bool name_lock_file(bool administrators) {
     return is_absolute_path(lock_path);
 }
 
-// Others may neither open the file for its data nor change it, and the file is the run's or its
-// class's.
-bool sound_lock_file(HANDLE file) {
-    const OthersRights rights = others_rights_of(file);
-    return rights.trusted_owner && !rights.may_read && !rights.may_write;
-}
-
 // The lock file, opened for its lock in a place that passes the checks: every folder from the
 // root safe, the place's own folder writable by nobody else. Made where missing.
 HANDLE open_lock_file(PlaceSecurity& security) {
@@ -144,7 +137,7 @@ HANDLE open_lock_file(PlaceSecurity& security) {
                 file = open_in_folder(end.folder, end.name, ACCESS, FolderOpening::new_file, error,
                                       &security.descriptor);
             }
-            if (file != INVALID_HANDLE_VALUE && !sound_lock_file(file)) {
+            if (file != INVALID_HANDLE_VALUE && !is_private_file(others_rights_of(file))) {
                 CloseHandle(file);
                 file = INVALID_HANDLE_VALUE;
             }
