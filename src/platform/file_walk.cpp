@@ -208,9 +208,13 @@ FileError check_trusted_program(const char* path) {
             verdict = FileError::is_directory;
         } else if (program.kind != EntryKind::regular) {
             verdict = FileError::not_regular_file;
-        } else if (!program.trusted_owner || program.writable_by_others ||
-                   !is_safe_holding_folder(holding_folder(end))) {
+        } else if (!program.trusted_owner || program.writable_by_others) {
             verdict = FileError::foreign_link;
+        } else if constexpr (!STICKY_FOLDER_HOLDS_SAFELY) {
+            // The walk found the folder safe on the way; holding the program asks for more.
+            if (!is_safe_holding_folder(holding_folder(end))) {
+                verdict = FileError::foreign_link;
+            }
         }
     }
     end_walk(end);
