@@ -2,6 +2,7 @@
 // a volume that gives no file identity above all, which no system at hand can show.
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,12 @@ TEST(SecondNameRule, AFileWithAnotherNameIsOpenedOnlyWhereNoPlayerCouldHaveLinke
         {"one name, in a folder others may write", 1, true, true, false, FileError::none},
         {"one name, no identity", 1, false, true, false, FileError::none},
         {"two names, in a folder of the operator's own", 2, true, false, false, FileError::none},
-        {"two names, in a folder others may write", 2, true, true, false, FileError::foreign_link},
-        {"two names, in a sticky folder", 2, true, true, true, FileError::foreign_link},
+        {"two names, in a folder others may write", 2, true, true, false, FileError::not_trusted},
+        {"two names, in a sticky folder", 2, true, true, true, FileError::not_trusted},
         {"two names, no identity, in the operator's folder", 2, false, false, false,
-         FileError::foreign_link},
+         FileError::not_trusted},
         {"two names, no identity, in a folder others may write", 2, false, true, false,
-         FileError::foreign_link},
+         FileError::not_trusted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,6 +32,9 @@ HandleIdentity identify_current_folder();
 // The identity of what the handle opened: its 128-bit file ID where the volume gives one,
 // else its 64-bit file index; and the serial number of its volume.
 HandleIdentity identity_of_handle(HANDLE handle);
+// The open file with its identity. An open file always has one: a failure to get it is an
+// error of the file.
+FileResult identify_open_file(NativeFile file);
 
 enum class ReparseKind : std::uint8_t {
     link,       // a symbolic link or a junction: followed only when checked

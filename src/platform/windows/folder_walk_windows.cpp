@@ -363,15 +363,6 @@ FileError read_link(NativeFolder folder, const char* /*name*/, std::span<char> i
                             std::wstring_view(folder_name.units, length), into);
 }
 
-// Windows refuses an opening that another program's sharing claim forbids itself, and the
-// byte-range locks are looked for at the opening (open_entry): nothing to look for here.
-FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    return FileError::none;
-}
-
 // "C:\", "\\?\C:\" and "\\.\C:\", "\\server\share\" and "\\?\UNC\server\share\", and
 // "\\?\Volume{...}\". Any other name that starts with two separators (a pipe, a device) is
 // the system's to resolve: no root, and one component.
