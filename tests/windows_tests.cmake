@@ -36,6 +36,7 @@ set(e2e_test_list ${CMAKE_CURRENT_BINARY_DIR}/newgame_windows_e2e_tests.list.cma
 add_executable(newgame_unit_tests ${NEWGAME_UNIT_TEST_SOURCES} unit/native_file_error_windows_test.cpp
     unit/file_opening_windows_test.cpp
     unit/file_look_windows_test.cpp
+    unit/folder_rights_windows_test.cpp
     unit/windows_seam_test.cpp)
 target_link_libraries(newgame_unit_tests PRIVATE newgame_reports newgame_world newgame_platform
     newgame_command_core gtest_main)
@@ -120,6 +121,9 @@ set(windows_environment
     "LC_ALL=C.UTF-8"
     "WINEPREFIX=${NEWGAME_WINEPREFIX}"
     "WINEDEBUG=-all"
+    # Scratch folders on the prefix's drive C:, below folders of the builder's own: Wine shows
+    # the sticky /tmp as a folder everyone may write.
+    "TMPDIR=${NEWGAME_WINEPREFIX}/drive_c/tests"
     [[COMSPEC=C:\windows\system32\cmd.exe]]
     # The frozen clock is for the programs; Wine's server keeps real time for its timeouts.
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"

@@ -46,8 +46,9 @@ struct FolderResult {
     FileError error = FileError::none;
     NativeFolder folder{};
 };
-// The root of the file system, held open.
-FolderResult open_root_folder();
+// The root that the absolute name starts with (root_length of it: "/", or a drive's or a
+// share's root), held open.
+FolderResult open_root_folder(const char* path);
 // The folder of that name in the folder, never through a link: anything but a folder there is
 // FileError::changed_meanwhile, so that the walk looks at the name.
 FolderResult open_subfolder(NativeFolder folder, const char* name);

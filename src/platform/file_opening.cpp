@@ -98,10 +98,15 @@ FileError refuse_by_kind(EntryKind kind) {
 }
 
 // A player who may write the folder could have given another file this name: with hard
-// links unprotected, a file of root's. Only a system with folders has one that others write.
+// links unprotected, a file of root's. Only a system with folders has one that others write,
+// or a second name at all. A file without a known identity and with another name could be
+// another of the run's files under that name, which nothing would tell: refused in any folder.
 FileError refuse_hard_link(WalkEnd& end) {
     if (!NAMES_HAVE_FOLDERS || end.look.link_count <= 1) {
         return FileError::none;
+    }
+    if (!end.look.identity.known) {
+        return FileError::not_trusted;
     }
     const EntryLook& holder = holding_folder(end);
     if (holder.error != FileError::none) {

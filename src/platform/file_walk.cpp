@@ -37,8 +37,8 @@ FileError require_safe_folder(WalkEnd& end, WalkRules rules) {
     return is_safe_folder(folder) ? FileError::none : FileError::not_trusted;
 }
 
-FileError go_to_root(WalkEnd& end, WalkRules rules) {
-    const FolderResult root = open_root_folder();
+FileError go_to_root(const char* path, WalkEnd& end, WalkRules rules) {
+    const FolderResult root = open_root_folder(path);
     if (root.error != FileError::none) {
         return root.error;
     }
@@ -59,7 +59,7 @@ FileError replace_by_target(const char* rest, WalkEnd& end, WalkRules rules) {
     std::memcpy(pending, target, target_length);
     pending[target_length] = rest_length > 0 ? '/' : '\0';
     if (root_length(pending) > 0) {
-        return go_to_root(end, rules);
+        return go_to_root(pending, end, rules);
     }
     return FileError::none;
 }
@@ -74,7 +74,7 @@ FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, Wal
     if (holder.error != FileError::none) {
         return holder.error;
     }
-    if (!is_safe_folder(holder)) {
+    if (!is_safe_holding_folder(holder)) {
         return FileError::not_trusted; // the players could move it or put another there
     }
     if (++links > LINK_LIMIT) {
@@ -95,7 +95,7 @@ FileError begin_walk(const char* path, WalkRules rules, WalkEnd& end) {
     }
     std::memcpy(pending, path, length + 1);
     if (root_length(pending) > 0) {
-        return go_to_root(end, rules);
+        return go_to_root(pending, end, rules);
     }
     return require_safe_folder(end, rules);
 }
@@ -226,6 +226,10 @@ bool is_safe_folder(const EntryLook& folder) {
            (!folder.writable_by_others || folder.sticky);
 }
 
+bool is_safe_holding_folder(const EntryLook& folder) {
+    return is_safe_folder(folder) && (!folder.writable_by_others || STICKY_FOLDER_HOLDS_SAFELY);
+}
+
 const EntryLook& holding_folder(WalkEnd& end) {
     if (!end.folder_looked) {
         if constexpr (NAMES_HAVE_FOLDERS) {
@@ -274,6 +278,11 @@ FileError check_trusted_program(const char* path) {
             verdict = FileError::not_regular_file;
         } else if (!program.trusted_owner || program.writable_by_others) {
             verdict = FileError::not_trusted;
+        } else if constexpr (!STICKY_FOLDER_HOLDS_SAFELY) {
+            // The walk found the folder safe on the way; holding the program asks for more.
+            if (!is_safe_holding_folder(holding_folder(end))) {
+                verdict = FileError::not_trusted;
+            }
         }
     }
     end_walk(end);

@@ -25,7 +25,12 @@ struct WalkEnd {
     bool folder_looked = false;
 };
 
+// A folder on the way: nobody else may take an entry out of it, rename one or change who may.
 bool is_safe_folder(const EntryLook& folder);
+// The folder that holds a link or a program: safe as above, and, where the platform lets a
+// file that someone else put beside it do harm (STICKY_FOLDER_HOLDS_SAFELY), nobody else may
+// put anything into it either.
+bool is_safe_holding_folder(const EntryLook& folder);
 // The folder that holds the last name, looked at on first use.
 const EntryLook& holding_folder(WalkEnd& end);
 

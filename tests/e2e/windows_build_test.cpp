@@ -11,12 +11,37 @@
 namespace newgame::testing {
 namespace {
 
+// Every test process takes its runs' turns in a place of its own: the folder of the shared
+// program data that an administrator's runs use (Wine's own entry is taken out of the prefix),
+// a folder of the operator's on drive C:. A test may hold the turn for seconds, and in one
+// shared place that would hold up the runs of every other test, past the bound to a refusal.
+class OwnTurnPlaceForTheProcess : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!runs_under_launcher()) {
+            return;
+        }
+        place_ = std::make_unique<ScratchDirectory>();
+        setenv("ProgramData", windows_path(place_->path()).c_str(), 1);
+    }
+    void TearDown() override { place_.reset(); }
+
+  private:
+    std::unique_ptr<ScratchDirectory> place_;
+};
+
+[[maybe_unused]] ::testing::Environment* const own_turn_place =
+    ::testing::AddGlobalTestEnvironment(new OwnTurnPlaceForTheProcess);
+
 TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto linux_program = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
     ASSERT_TRUE(linux_program) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
-    const char* readings[] = {"2026-03-05 12:00:00", "2026-07-19 00:00:00", "2026-12-31 23:59:59",
-                              "2027-01-01 19:26:40", "2030-02-28 06:07:08"};
+    // Hundredths too, which reach the seed: fractions that libfaketime serves exactly.
+    const char* readings[] = {"2026-03-05 12:00:00",         "2026-07-19 00:00:00",
+                              "2026-12-31 23:59:59",         "2027-01-01 19:26:40",
+                              "2030-02-28 06:07:08",         "2026-03-05 12:00:00.0600001",
+                              "2026-12-31 23:59:59.9900001", "2027-01-01 19:26:40.5000001"};
     for (const char* now : readings) {
         ScratchDirectory windows_dir;
         ScratchDirectory linux_dir;
@@ -93,7 +118,7 @@ TEST(WindowsBuild, MissingComspecInterpreterStopsTheRun) {
         "probe.exe",
         ".\\probe.exe",
         probe_name.substr(2), // \tmp\...\probe.exe: from the root of the current drive
-        "Z:probe.exe",        // in the current directory of drive Z:, the game directory
+        "C:probe.exe",        // in the current directory of drive C:, the game directory
     };
     for (const std::string& comspec : comspecs) {
         write_file(dir / "WISP1.DAT", "old\r\n");
@@ -220,7 +245,7 @@ TEST(WindowsBuild, HiddenAndSystemTextFilesAreEmptiedAndKeepTheirMarks) {
         EXPECT_EQ(map.front().rfind("ROOM", 0), 0U) << mark;
         for (const char* name : {"BULLETIN.WAL", "PLAYER.IDX", "ASCI-MAP"}) {
             const std::string shown = wine_cmd_output("attrib " + windows_path(dir / name));
-            const std::string marks = shown.substr(0, shown.find("Z:"));
+            const std::string marks = shown.substr(0, shown.find("C:"));
             for (const char letter : std::string(mark)) {
                 if (letter == 'H' || letter == 'S') {
                     EXPECT_NE(marks.find(letter), std::string::npos) << name << ": " << shown;

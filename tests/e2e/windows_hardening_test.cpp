@@ -12,31 +12,59 @@
 namespace newgame::testing {
 namespace {
 
-// The runs' turn of a directory has a name any user can work out. Held by another program
-// under the machine-wide name, or taken by another kind of object there, it stops the run with
-// "Permission denied" before anything is touched (a held turn after the bounded wait). The
-// name in the session's namespace is not the run's: held there, it keeps no run waiting.
-TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnything) {
+// The runs' turn is a lock on a lock file in a place of the operator's (for an administrator,
+// as Wine makes every user, in the folder of the shared program data). Held by another run of
+// the operator, it stops the run with "Permission denied" after the bounded wait, before
+// anything is touched. A place that others could open, change or own is no place: a player who
+// locks its file holds no run up, and the run goes on alone.
+TEST(WindowsHardening, TurnHeldByAnotherRunStopsTheRunAndAPlayersLockHoldsNoneUp) {
     REQUIRE_WINDOWS_PROGRAM();
     const auto holder = program_from_environment("NEWGAME_TURN_HOLDER");
     ASSERT_TRUE(holder) << "NEWGAME_TURN_HOLDER names no holding program";
-    const std::pair<std::vector<std::string>, bool> cases[] = {
-        {{"mutex", "Global"}, true},
-        {{"event", "Global"}, true},
-        {{"mutex", "Local"}, false},
+    struct Case {
+        const char* what;
+        bool needs_root;
+        // Makes the sound place into what the case needs.
+        std::function<void(const fs::path& place)> spoil;
+        bool refused;
     };
-    for (const auto& [arguments, refused] : cases) {
-        const std::string what = arguments[0] + " in " + arguments[1];
-        SCOPED_TRACE(what);
+    const Case cases[] = {
+        {"another run of the operator", false, [](const fs::path&) {}, true},
+        {"a lock file everyone may read", false,
+         [](const fs::path& place) { fs::permissions(place / "newgame.lock", fs::perms(0644)); },
+         false},
+        {"a place anyone may write", false,
+         [](const fs::path& place) { fs::permissions(place, fs::perms::all); }, false},
+        {"a player's place", true,
+         [](const fs::path& place) { EXPECT_EQ(chown(place.c_str(), NOBODY, NOBODY), 0); }, false},
+        {"a player's lock file", true,
+         [](const fs::path& place) {
+             EXPECT_EQ(chown((place / "newgame.lock").c_str(), NOBODY, NOBODY), 0);
+         },
+         false},
+    };
+    const fs::path lock = turn_lock_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !is_root()) {
+            continue; // no other user's files without root
+        }
+        fs::remove_all(lock.parent_path());
+        ScratchDirectory first;
+        ASSERT_EQ(run_newgame({.directory = first.path(), .environment = {WINDOWS_INTERPRETER}})
+                      .exit_status,
+                  0);
+        ASSERT_TRUE(fs::is_regular_file(lock)) << "no lock file made at " << lock;
+        c.spoil(lock.parent_path());
         ScratchDirectory dir;
         write_same_size_old_game(dir.path());
         write_file(dir / "WISP1.DAT", "old\r\n");
-        const HeldFile held(dir.path(), *holder, arguments);
+        const HeldFile held(dir.path(), *holder, {windows_path(lock)});
         ASSERT_TRUE(held.held());
         const ProgramRun run = run_newgame({.directory = dir.path(),
                                             .environment = {WINDOWS_INTERPRETER},
                                             .command_prefix = BOUNDED});
-        if (refused) {
+        if (c.refused) {
             expect_failure(run, C::permission_denied, "startup.cpp", "");
             EXPECT_EQ(read_file(dir / "WISP1.DAT"), "old\r\n");
             EXPECT_EQ(game_files(dir.path()), same_size_old_game());
@@ -45,16 +73,10 @@ TEST(WindowsHardening, TurnTakenByAnotherProgramStopsTheRunBeforeItTouchesAnythi
             EXPECT_FALSE(fs::exists(dir / "WISP1.DAT"));
         }
     }
+    fs::remove_all(lock.parent_path());
 }
 
 // What a player or an odd system leaves in the game directory, and several runs at once.
-
-// Wine's cmd.exe says in words of its own that it found no WISP*.DAT; the report follows.
-void expect_failure_after_interpreter(const ProgramRun& run, FailureCode code,
-                                      const char* source_file) {
-    const std::size_t at = run.output.rfind("\r\n" + std::string(expected_message(code)));
-    expect_failure(run, code, source_file, at == std::string::npos ? "" : run.output.substr(0, at));
-}
 
 // A Unix socket bound under the name, as a program of the machine would leave it.
 bool bind_socket(const fs::path& at) {

@@ -22,7 +22,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,13 +43,34 @@ using C = FailureCode;
 inline const std::string EXIT_ILLEGAL =
     "EXIT=" + std::to_string(static_cast<int>(C::illegal_function_call));
 
-// The name under which Wine's programs see a path of this machine.
+// The name under which Wine's programs see a path of this machine: on drive C: what lies in
+// the prefix's drive_c, on Z: anything else.
 inline std::string windows_path(const fs::path& path) {
-    std::string name = "Z:" + path.string();
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::string drive_c = (fs::path(prefix != nullptr ? prefix : "") / "drive_c").string();
+    std::string name = path.string();
+    if (prefix != nullptr && name.rfind(drive_c + "/", 0) == 0) {
+        name = "C:" + name.substr(drive_c.size());
+    } else {
+        name = "Z:" + name;
+    }
     for (char& c : name) {
         c = c == '/' ? '\\' : c;
     }
     return name;
+}
+
+// The lock file of the runs' turns of this test process (windows_build_test.cpp names its
+// place).
+inline fs::path turn_lock_file() {
+    const char* place = std::getenv("ProgramData");
+    std::string name = place != nullptr ? place : "";
+    for (char& c : name) {
+        c = c == '\\' ? '/' : c;
+    }
+    const char* prefix = std::getenv("WINEPREFIX");
+    return fs::path(prefix != nullptr ? prefix : "") / "drive_c" / name.substr(3) / "newgame" /
+           "newgame.lock";
 }
 
 // Wine's own cmd.exe, to copy elsewhere.
@@ -123,6 +146,13 @@ class HeldFile {
     int input_ = -1;
     bool held_ = false;
 };
+
+// Wine's cmd.exe says in words of its own that it found no WISP*.DAT; the report follows.
+inline void expect_failure_after_interpreter(const ProgramRun& run, FailureCode code,
+                                             const char* source_file) {
+    const std::size_t at = run.output.rfind("\r\n" + std::string(expected_message(code)));
+    expect_failure(run, code, source_file, at == std::string::npos ? "" : run.output.substr(0, at));
+}
 
 // A terminal of its own in tmux, for what the operator sees on the console.
 inline TmuxPane operator_terminal() {

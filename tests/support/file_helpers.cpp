@@ -1,4 +1,5 @@
 #include "file_helpers.hpp"
+#include "program_run.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,9 +40,13 @@ ScratchDirectory::ScratchDirectory() {
     path_ = pattern;
     // Other users (setpriv tests) must be able to enter it and make files in it; sticky, like
     // /tmp, so that only the owner of an entry may move it: a folder the operator may keep
-    // links and programs in.
-    std::filesystem::permissions(path_,
-                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    // links and programs in. Wine shows no sticky bit, only a folder everyone may write: under
+    // it the folder is the operator's, which others may only enter.
+    using std::filesystem::perms;
+    std::filesystem::permissions(
+        path_, runs_under_launcher() ? perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec
+                                     : perms::all | perms::sticky_bit);
 }
 
 ScratchDirectory::~ScratchDirectory() {

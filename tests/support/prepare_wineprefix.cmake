@@ -15,3 +15,12 @@ execute_process(COMMAND ${WINE} reg delete
                     "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment"
                     /v ComSpec /f
                 TIMEOUT 60 OUTPUT_QUIET ERROR_QUIET)
+# Likewise for the folder of the machine's shared program data, where the runs of an
+# administrator take their turns: without Wine's own entry each test process names a place of
+# its own (ProgramData), so that no test holds up another's runs.
+execute_process(COMMAND ${WINE} reg delete
+                    "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"
+                    /v ProgramData /f
+                TIMEOUT 60 OUTPUT_QUIET ERROR_QUIET)
+# The tests' scratch folders, on drive C: (TMPDIR of the Windows suite).
+file(MAKE_DIRECTORY ${WINEPREFIX}/drive_c/tests)

@@ -1,7 +1,5 @@
-// The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back, and
-// the name of the runs' turn.
+// The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back.
 #include "platform/utf16_text.hpp"
-#include "platform/windows/startup_windows.hpp"
 #include "platform/windows/wide_text_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -23,20 +21,6 @@ TEST(WideText, WcharTCarriesTheUtf16UnitsUnchanged) {
     const std::size_t length = utf8_from_wide(wide, std::span(bytes));
     ASSERT_NE(length, TEXT_TOO_LONG);
     EXPECT_EQ(std::string(bytes, length), utf8);
-}
-
-// Every path to a directory gives one turn; a volume without file IDs gives one turn for all
-// its directories, never none.
-TEST(TurnName, NamesTheDirectoryOrElseItsVolume) {
-    const HandleIdentity refs{
-        FileError::none, {true, 0x1122334455667788, 0x42, 0xA0001}, 0x1122334455667788};
-    const HandleIdentity unknown{FileError::none, {}, 0xABCD1234};
-    TurnName name{};
-    name_turn(L"Global", refs, name);
-    EXPECT_EQ(std::wstring(name.data()),
-              L"Global\\newgame-1122334455667788-00000000000A00010000000000000042");
-    name_turn(L"Local", unknown, name);
-    EXPECT_EQ(std::wstring(name.data()), L"Local\\newgame-00000000ABCD1234");
 }
 
 } // namespace

@@ -13,4 +13,7 @@ constexpr bool RUNS_NEED_A_TURN = false;
 // take over for the key wait.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = false;
 
+// DOS has no owners: no folder is anyone else's.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+
 } // namespace newgame

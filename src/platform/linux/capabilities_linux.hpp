@@ -12,4 +12,8 @@ constexpr bool RUNS_NEED_A_TURN = true;
 // The terminal is put into a mode without echo and lines for the key wait, and back.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 
+// A sticky folder holds a link or a program safely: only its owner and root may move an
+// entry there, and what others put beside it changes nothing.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+
 } // namespace newgame

@@ -169,7 +169,7 @@ EntryLook look_at_folder(NativeFolder folder) {
     return result == 0 ? look_of(status) : failed_look(errno);
 }
 
-FolderResult open_root_folder() {
+FolderResult open_root_folder(const char* /*path*/) {
     const int fd = open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
     if (fd < 0) {
         return FolderResult{file_error_from_native(errno), {}};

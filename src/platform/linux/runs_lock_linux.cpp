@@ -56,7 +56,7 @@ int open_place_folder(const char* path) {
     if (path == nullptr || !is_absolute_path(path)) {
         return -1; // a relative path would be taken in the game directory
     }
-    const FolderResult root = open_root_folder();
+    const FolderResult root = open_root_folder(path);
     if (root.error != FileError::none) {
         return -1;
     }

@@ -3,13 +3,18 @@
 
 namespace newgame {
 
-// The system resolves a whole name itself, checked links included.
-constexpr bool NAMES_HAVE_FOLDERS = false;
-// Another program's sharing claim refuses the opening itself.
+// A name is walked one folder at a time, each opened through the one before.
+constexpr bool NAMES_HAVE_FOLDERS = true;
+// Another program's sharing claim refuses the opening itself; a byte-range lock is probed at the
+// opening (open_entry).
 constexpr bool CLAIMS_ARE_LOOKED_FOR = false;
 // Two runs of one operator could write one game at once: each waits for its turn.
 constexpr bool RUNS_NEED_A_TURN = true;
 // The console is put into a mode without echo and lines for the key wait, and back.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
+
+// A folder that others may add to holds nothing safely: a program loads libraries from its
+// own folder first, and a file made there inherits the folder's entries.
+constexpr bool STICKY_FOLDER_HOLDS_SAFELY = false;
 
 } // namespace newgame

@@ -36,69 +36,8 @@ HANDLE open_handle(const wchar_t* name, DWORD access, DWORD disposition, DWORD f
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
-// The name being looked at or opened, in the form Windows takes. One name at a time: the run
-// has one thread, and no name is kept past the call that converted it.
-WidePath wide_name;
-
-// A name longer than the Unicode interfaces take is refused as Windows refuses it
-// (ERROR_FILENAME_EXCED_RANGE), unconverted.
-bool convert_name(const char* name) {
-    return wide_from_utf8(name, wide_name.units);
-}
-
 NativeFile native(HANDLE handle) {
     return NativeFile{reinterpret_cast<std::intptr_t>(handle)};
-}
-
-// The user of the run, as the owner of a link would name it.
-bool is_run_user(PSID sid) {
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
-        return false;
-    }
-    // A token user is a SID of at most 68 bytes after the record itself.
-    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
-    CloseHandle(token);
-    return known && EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid) != 0;
-}
-
-// A link is followed only when the user of the run made it, or an administrator (the
-// Administrators group or the system itself, which own what administrators make): a link
-// that a player planted in a shared game directory is never followed.
-bool trusted_link(const wchar_t* name) {
-    const HANDLE link = open_handle(name, READ_CONTROL, OPEN_EXISTING, AS_IT_STANDS);
-    if (link == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const bool known = GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                                       nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
-    CloseHandle(link);
-    const bool trusted =
-        known && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0 ||
-                  IsWellKnownSid(owner, WinLocalSystemSid) != 0 || is_run_user(owner));
-    LocalFree(descriptor);
-    return trusted;
-}
-
-// The reparse point on what the handle opened, read from that handle itself; none is a plain
-// file or folder.
-bool reparse_point_of(HANDLE handle, ReparseKind& kind) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) == 0 ||
-        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return false;
-    }
-    kind = reparse_kind(tag.ReparseTag);
-    return true;
-}
-
-bool is_reparse(HANDLE handle, ReparseKind wanted) {
-    ReparseKind kind = ReparseKind::as_it_is;
-    return reparse_point_of(handle, kind) && kind == wanted;
 }
 
 // The volume does not know the information class (before Windows 8, or a file system or
@@ -108,9 +47,8 @@ bool unsupported_class(DWORD error) {
            error == ERROR_NOT_SUPPORTED;
 }
 
-// The identity of what the handle opened: its 128-bit file ID where the volume gives one,
-// else its 64-bit file index; and the serial number of its volume, known even where the
-// identity is not.
+} // namespace
+
 HandleIdentity identity_of_handle(HANDLE handle) {
     FILE_ID_INFO id{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
@@ -132,62 +70,21 @@ HandleIdentity identity_of_handle(HANDLE handle) {
                           information.dwVolumeSerialNumber};
 }
 
-// What a look handle shows: a regular file and its identity, or what else stands there. A
-// device (CON, NUL, COM1, a pipe) is no disk file.
-FileError look_through_handle(HANDLE handle, EntryLook& look) {
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        look.kind = EntryKind::other;
-        return FileError::none;
+bool reparse_point_of(HANDLE handle, ReparseKind& kind) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) == 0 ||
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return false;
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(handle, &information) == 0) {
-        return error_now();
-    }
-    look.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
-                                                                               : EntryKind::regular;
-    look.link_count = information.nNumberOfLinks;
-    const HandleIdentity identified = identity_of_handle(handle);
-    look.identity = identified.identity;
-    return identified.error;
+    kind = reparse_kind(tag.ReparseTag);
+    return true;
 }
 
-// Where a name leads, looked at without opening anything for reading or writing. The system
-// follows a checked link itself (opened_through_link): the owner rule is applied to the name's
-// own link; what the link leads to is looked at as the opening will meet it. Owners of files and
-// folders are not looked at yet: every folder counts as safe, as the current directory does.
-EntryLook look_at_name(const wchar_t* name) {
-    EntryLook look;
-    look.trusted_owner = true;
-    HANDLE handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, AS_IT_STANDS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        if (last_error() != ERROR_FILE_NOT_FOUND) {
-            look.error = error_now();
-        }
-        return look;
-    }
-    if (GetFileType(handle) == FILE_TYPE_DISK && is_reparse(handle, ReparseKind::not_a_file)) {
-        CloseHandle(handle);
-        look.kind = EntryKind::other;
-        return look;
-    }
-    if (GetFileType(handle) == FILE_TYPE_DISK && is_reparse(handle, ReparseKind::link)) {
-        CloseHandle(handle);
-        if (!trusted_link(name)) {
-            look.error = FileError::not_trusted;
-            return look;
-        }
-        look.opened_through_link = true;
-        handle = open_handle(name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (last_error() != ERROR_FILE_NOT_FOUND) {
-                look.error = error_now();
-            }
-            return look; // a link whose target is missing: the target may be created
-        }
-    }
-    look.error = look_through_handle(handle, look);
-    CloseHandle(handle);
-    return look;
+namespace {
+
+bool is_reparse(HANDLE handle, ReparseKind wanted) {
+    ReparseKind kind = ReparseKind::as_it_is;
+    return reparse_point_of(handle, kind) && kind == wanted;
 }
 
 // The result of an opening: the handle with the identity of the file it opened.
@@ -205,11 +102,6 @@ DWORD access_rights(FileAccess access) {
         return GENERIC_WRITE;
     }
     return access == FileAccess::read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-}
-
-// The opening follows no link unless the name's link was checked.
-DWORD following(const EntryLook& looked) {
-    return looked.opened_through_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT;
 }
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -379,62 +271,73 @@ ReparseKind reparse_kind(std::uint32_t tag) {
     }
 }
 
-// The system resolves a whole name itself, and the walk looks at it as one component: the
-// folder is always the current directory, and links are followed by the system once checked.
-EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {
-    if (!convert_name(name)) {
-        EntryLook look;
-        look.error = file_error_from_native(ERROR_FILENAME_EXCED_RANGE);
-        return look;
+namespace {
+
+// Another program's byte-range lock on the file, found before the first byte is written: the
+// whole file is asked for once, without waiting, and given back at once. A write needs every
+// other lock away, a read only the exclusive ones. A lock taken after this look is met by the
+// write it refuses, half-way.
+bool locked_by_another(HANDLE file, FileAccess access) {
+    const DWORD kind =
+        LOCKFILE_FAIL_IMMEDIATELY | (access == FileAccess::read_only ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    OVERLAPPED whole{};
+    if (LockFileEx(file, kind, 0, MAXDWORD, MAXDWORD, &whole) != 0) {
+        OVERLAPPED again{};
+        UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &again);
+        return false;
     }
-    return look_at_name(wide_name.units);
+    return last_error() == ERROR_LOCK_VIOLATION;
 }
 
-FileResult open_entry(NativeFolder /*folder*/, const char* name, FileAccess access,
-                      const EntryLook& looked) {
-    if (!convert_name(name)) {
-        return FileResult{file_error_from_native(ERROR_FILENAME_EXCED_RANGE), {}, 0, {}};
-    }
+} // namespace
+
+// Opened as the walk looked at it, as it stands: a link was followed by the walk itself.
+FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
+                      const EntryLook& /*looked*/) {
+    DWORD error = ERROR_SUCCESS;
     const HANDLE opened =
-        open_handle(wide_name.units, access_rights(access), OPEN_EXISTING, following(looked));
+        open_in_folder(folder, name, access_rights(access), FolderOpening::existing_file, error);
     if (opened == INVALID_HANDLE_VALUE) {
-        return FileResult{last_error() == ERROR_FILE_NOT_FOUND ? FileError::changed_meanwhile
-                                                               : error_now(),
+        return FileResult{error == ERROR_FILE_NOT_FOUND
+                              ? FileError::changed_meanwhile
+                              : file_error_from_native(static_cast<long>(error)),
                           {},
                           0,
                           {}};
     }
-    if (following(looked) != 0 && is_reparse(opened, ReparseKind::served)) {
+    HANDLE file = opened;
+    if (is_reparse(opened, ReparseKind::served)) {
         // A placeholder opened as it stands gives its stub, not its data. It is opened again
         // through the handle, not the name, so that nothing put under the name meanwhile is
         // followed, and this time the system serves the data. The walk compares identities.
-        const HANDLE served = ReOpenFile(opened, access_rights(access), SHARE_EVERYTHING, 0);
-        const FileError error = served == INVALID_HANDLE_VALUE ? error_now() : FileError::none;
+        file = ReOpenFile(opened, access_rights(access), SHARE_EVERYTHING, 0);
+        const FileError reopened = file == INVALID_HANDLE_VALUE ? error_now() : FileError::none;
         CloseHandle(opened);
-        if (error != FileError::none) {
-            return FileResult{error, {}, 0, {}};
+        if (reopened != FileError::none) {
+            return FileResult{reopened, {}, 0, {}};
         }
-        return opened_file(served);
     }
-    return opened_file(opened);
+    if (locked_by_another(file, access)) {
+        CloseHandle(file);
+        return FileResult{FileError::sharing_violation, {}, 0, {}};
+    }
+    return opened_file(file);
 }
 
 // Windows refuses to create over a hidden or system file; creation is only ever asked for
 // where nothing stands, and an existing file is opened as it stands and emptied afterwards.
-FileResult create_entry(NativeFolder /*folder*/, const char* name, const EntryLook& looked) {
-    if (!convert_name(name)) {
-        return FileResult{file_error_from_native(ERROR_FILENAME_EXCED_RANGE), {}, 0, {}};
-    }
-    const HANDLE made = open_handle(wide_name.units, GENERIC_WRITE, CREATE_NEW, following(looked));
+FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& /*looked*/) {
+    DWORD error = ERROR_SUCCESS;
+    const HANDLE made = open_in_folder(folder, name, GENERIC_WRITE, FolderOpening::new_file, error);
     if (made == INVALID_HANDLE_VALUE) {
-        return FileResult{
-            last_error() == ERROR_FILE_EXISTS ? FileError::already_exists : error_now(), {}, 0, {}};
+        return FileResult{error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+                              ? FileError::already_exists
+                              : file_error_from_native(static_cast<long>(error)),
+                          {},
+                          0,
+                          {}};
     }
     return opened_file(made);
-}
-
-bool is_absolute_path(const char* path) {
-    return is_fully_qualified_path(std::string_view(path));
 }
 
 FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {

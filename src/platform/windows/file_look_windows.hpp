@@ -2,10 +2,14 @@
 // file, and what a reparse point on a name means for the run.
 #pragma once
 
+#include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
+
+#include <windows.h>
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace newgame {
 
@@ -25,6 +29,9 @@ struct HandleIdentity {
     std::uint64_t volume = 0;
 };
 HandleIdentity identify_current_folder();
+// The identity of what the handle opened: its 128-bit file ID where the volume gives one,
+// else its 64-bit file index; and the serial number of its volume.
+HandleIdentity identity_of_handle(HANDLE handle);
 // The open file with its identity. An open file always has one: a failure to get it is an
 // error of the file.
 FileResult identify_open_file(NativeFile file);
@@ -36,5 +43,29 @@ enum class ReparseKind : std::uint8_t {
     as_it_is,   // any other: a file in its own right, opened as it stands
 };
 ReparseKind reparse_kind(std::uint32_t tag);
+// The reparse point on what the handle opened, read from that handle itself; false for a plain
+// file or folder.
+bool reparse_point_of(HANDLE handle, ReparseKind& kind);
+
+// How a name in a folder is opened: always as it stands, never through a link.
+enum class FolderOpening : std::uint8_t {
+    look,          // whatever stands there, for its attributes and its security
+    folder,        // a folder to walk on from
+    existing_file, // a file that is there, for its data
+    new_file,      // a file made anew, only where nothing stands
+};
+// The current directory's names are Windows' own (a device name, a name that the system
+// resolves whole); any other folder's are opened relative to its handle, so that no folder on
+// the way is looked up again. INVALID_HANDLE_VALUE with the Windows error when refused.
+// A file made anew gets the security given, else what the folder hands on.
+HANDLE open_in_folder(NativeFolder folder, const char* name, DWORD access, FolderOpening how,
+                      DWORD& error, PSECURITY_DESCRIPTOR security = nullptr);
+
+// The absolute name that a link's reparse data (FSCTL_GET_REPARSE_POINT) leads to, as the walk
+// goes on with it: a relative target joined to the folder that holds the link (its full
+// name, with or without the \\?\ prefix) and its "." and ".." taken out, as Windows takes
+// them. FileError::other for data that names no place the walk can reach.
+FileError link_target_text(std::span<const unsigned char> data, std::wstring_view folder,
+                           std::span<char> into);
 
 } // namespace newgame

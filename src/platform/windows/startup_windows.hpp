@@ -1,9 +1,7 @@
 // What the Windows start-up took over, for the procedures that hand it back for a while.
 #pragma once
 
-#include "platform/windows/file_look_windows.hpp"
-
-#include <array>
+#include "platform/startup.hpp"
 
 namespace newgame {
 
@@ -12,9 +10,10 @@ unsigned operator_error_mode();
 // The error mode that newgame runs with: no dialog for a failing device.
 unsigned run_error_mode();
 
-// The name of the runs' turn in a game directory, in the given namespace (Global or Local):
-// the same for every path to the directory.
-using TurnName = std::array<wchar_t, 80>;
-void name_turn(const wchar_t* space, const HandleIdentity& directory, TurnName& name);
+// The runs' turn (runs_lock_windows.cpp): waits at most `wait_seconds` for another run to
+// give it up.
+RunsTurn take_runs_lock(unsigned wait_seconds);
+// Gives the turn up, if it was taken.
+void give_up_runs_lock();
 
 } // namespace newgame
