@@ -15,6 +15,8 @@ namespace newgame {
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666; // narrowed by the operator's umask
+constexpr mode_t OWNER_READ_WRITE = S_IRUSR | S_IWUSR;
+constexpr mode_t PERMISSION_BITS = 07777;
 
 int descriptor(NativeFile file) {
     return static_cast<int>(file.handle);
@@ -264,14 +266,28 @@ FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
     }
 }
 
+// A file the run creates is one the next run must write too: the operator's umask decides
+// who else may read and write it, never that the owner may not.
 FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& /*looked*/) {
     const int fd = open_retrying(folder_descriptor(folder), name,
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
-    if (fd >= 0) {
-        return opened_file(fd);
+    if (fd < 0) {
+        return FileResult{
+            errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
     }
-    return FileResult{
-        errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int native = errno;
+        close_quietly(fd);
+        return FileResult{file_error_from_native(native), {}, 0, {}};
+    }
+    if ((status.st_mode & OWNER_READ_WRITE) != OWNER_READ_WRITE &&
+        ::fchmod(fd, (status.st_mode & PERMISSION_BITS) | OWNER_READ_WRITE) != 0) {
+        const int native = errno;
+        close_quietly(fd);
+        return FileResult{file_error_from_native(native), {}, 0, {}};
+    }
+    return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
 }
 
 // Without /proc nothing can be found out: the openings go on as they did before claims were

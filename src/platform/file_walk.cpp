@@ -71,8 +71,8 @@ FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, Wal
     if (holder.error != FileError::none) {
         return holder.error;
     }
-    if (!is_safe_folder(holder)) {
-        return FileError::foreign_link; // the players could move it or put another there
+    if (!is_closed_folder(holder)) {
+        return FileError::foreign_link; // the players could have moved it in, or put another
     }
     if (++links > LINK_LIMIT) {
         return FileError::other; // a loop of links
@@ -164,6 +164,10 @@ bool is_safe_folder(const EntryLook& folder) {
            (!folder.writable_by_others || folder.sticky);
 }
 
+bool is_closed_folder(const EntryLook& folder) {
+    return folder.kind == EntryKind::folder && folder.trusted_owner && !folder.writable_by_others;
+}
+
 const EntryLook& holding_folder(WalkEnd& end) {
     if (!end.folder_looked) {
         end.folder_look = look_at_folder(end.folder);
@@ -188,6 +192,39 @@ void end_walk(WalkEnd& end) {
     end = WalkEnd{};
 }
 
+namespace {
+
+// What the walk to a program found at the name's end: none when it may be started.
+FileError verdict_on_program(const char* path, WalkEnd& end) {
+    const EntryLook& program = end.look;
+    switch (program.kind) {
+    case EntryKind::missing:
+        return FileError::file_missing;
+    case EntryKind::folder:
+        return FileError::is_directory;
+    case EntryKind::regular:
+        break;
+    case EntryKind::link:
+    case EntryKind::other:
+        return FileError::not_regular_file;
+    }
+    // A second name may be a player's hard link. A system that resolves whole names itself
+    // (Windows) keeps its own programs under several names, and there a hard link takes
+    // write access to the file.
+    const bool second_name = root_length(path) > 0 && program.link_count > 1;
+    if (!program.trusted_owner || program.writable_by_others || second_name) {
+        return FileError::foreign_link;
+    }
+    const EntryLook& holder = holding_folder(end);
+    if (holder.error != FileError::none) {
+        return holder.error;
+    }
+    return is_closed_folder(holder) ? FileError::none
+                                    : FileError::foreign_link; // a player could have moved it in
+}
+
+} // namespace
+
 FileError check_trusted_program(const char* path) {
     if (!is_absolute_path(path)) {
         return FileError::foreign_link; // it would be looked for where the players are
@@ -195,16 +232,7 @@ FileError check_trusted_program(const char* path) {
     WalkEnd end;
     FileError verdict = walk_to(path, WalkRules::trusted_program, end);
     if (verdict == FileError::none) {
-        const EntryLook& program = end.look;
-        if (program.kind == EntryKind::missing) {
-            verdict = FileError::file_missing;
-        } else if (program.kind == EntryKind::folder) {
-            verdict = FileError::is_directory;
-        } else if (program.kind != EntryKind::regular) {
-            verdict = FileError::not_regular_file;
-        } else if (!program.trusted_owner || program.writable_by_others) {
-            verdict = FileError::foreign_link;
-        }
+        verdict = verdict_on_program(path, end);
     }
     end_walk(end);
     return verdict;

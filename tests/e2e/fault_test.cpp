@@ -463,7 +463,7 @@ class SymbolicLink : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(SymbolicLink, ThatNamesNoOrdinaryFileStopsTheRun) {
     const LinkCase& link = GetParam();
     const std::string name = RUN_FILES[link.failing];
-    ScratchDirectory dir;
+    ScratchDirectory dir(Openness::operators_own); // where the operator's links are followed
     write_old_game(dir.path());
     fs::remove(dir / name);
     fs::create_symlink(link.target, dir / name);

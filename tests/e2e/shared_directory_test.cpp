@@ -134,6 +134,7 @@ TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
 
 TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     SharedGame g;
+    fs::permissions(g.game, fs::perms(0755));
     // LOCATION.DAT -> deep/LOCATION.DAT, deep -> elsewhere/one, whose two/ holds a link to the
     // file in three/: links in a name's middle and at its end, relative and absolute, all of
     // them root's in folders that only root can write.
@@ -141,8 +142,8 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     fs::create_directories(g.elsewhere / "three");
     fs::rename(g.game / "LOCATION.DAT", g.elsewhere / "three" / "world");
     fs::create_symlink("../../three/world", g.elsewhere / "one" / "two" / "LOCATION.DAT");
-    fs::create_symlink(g.elsewhere / "one" / "two", g.scratch / "deep");
-    fs::create_symlink("../deep/LOCATION.DAT", g.game / "LOCATION.DAT");
+    fs::create_symlink(g.elsewhere / "one" / "two", g.elsewhere / "deep");
+    fs::create_symlink("../elsewhere/deep/LOCATION.DAT", g.game / "LOCATION.DAT");
 
     const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
     EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -150,9 +151,9 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     EXPECT_TRUE(fs::is_symlink(g.game / "LOCATION.DAT"));
 }
 
-// In a game directory that players can write and that is not sticky, they can move the
-// operator's own links: those are never followed there. The operator's fix, chmod +t on the
-// directory, makes them followed again.
+// In a game directory that players can write, they can move the operator's own links: those
+// are never followed there. A sticky directory keeps them from moving the operator's links
+// out, not from moving others of the operator's in, so there too they are refused.
 TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
     if (!is_root()) {
         GTEST_SKIP() << "needs root to run as a player with setpriv";
@@ -179,15 +180,73 @@ TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
 
         const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
         SCOPED_TRACE(sticky ? "sticky" : "not sticky");
-        if (sticky) {
-            EXPECT_EQ(run.exit_status, 0) << run.output;
-            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").new_bytes);
-            EXPECT_EQ(read_file(priv / "bulletin"), good_files().at("BULLETIN.WAL"));
-        } else {
-            expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
-            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
-            EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
-        }
+        expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
+        EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
+        EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
+    }
+}
+
+// The sticky bit keeps a player from moving the operator's entries out of the game directory,
+// not from moving them in: a link of root's that a player moves or links in is never followed.
+TEST(LinksOnTheWay, RootsLinkThatAPlayerMovesInIsNeverFollowed) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    }
+    struct Case {
+        const char* what;
+        std::size_t failing; // in RUN_FILES
+        // Leaves root's link under the game name, as the player would; gives the file it
+        // leads to.
+        std::function<fs::path(const SharedGame&)> move_in;
+    };
+    const Case cases[] = {
+        {"root's link left in a player's folder, renamed in as PLAYER.IDX", 1,
+         [](const SharedGame& g) {
+             const fs::path players = g.scratch / "players";
+             fs::create_directory(players);
+             give_to_player(players);
+             write_file(g.elsewhere / "world", std::string(4764, 'w'));
+             fs::create_symlink(g.elsewhere / "world", players / "link");
+             fs::remove(g.game / "PLAYER.IDX"); // or a file of the player's: a name free to them
+             as_player("mv -f " + quoted(players / "link") + " " + quoted(g.game / "PLAYER.IDX"));
+             return g.elsewhere / "world";
+         }},
+        // With fs.protected_hardlinks=0 a player may link any file: root does it here.
+        {"the operator's link in another game, hard-linked in as BULLETIN.WAL", 0,
+         [](const SharedGame& g) {
+             const fs::path other = g.scratch / "other-game";
+             fs::create_directory(other);
+             fs::permissions(other, fs::perms::all | fs::perms::sticky_bit);
+             write_file(g.elsewhere / "other-world", std::string(4764, 'o'));
+             fs::create_symlink(g.elsewhere / "other-world", other / "LOCATION.DAT");
+             fs::remove(g.game / "BULLETIN.WAL");
+             EXPECT_EQ(link((other / "LOCATION.DAT").c_str(), (g.game / "BULLETIN.WAL").c_str()),
+                       0);
+             return g.elsewhere / "other-world";
+         }},
+        {"root's dangling link into a folder of root's, moved in as ASCI-MAP", 3,
+         [](const SharedGame& g) {
+             const fs::path players = g.scratch / "players";
+             fs::create_directory(players);
+             give_to_player(players);
+             fs::create_symlink(g.elsewhere / "made-by-the-run", players / "dangling");
+             fs::remove(g.game / "ASCI-MAP");
+             as_player("mv -f " + quoted(players / "dangling") + " " + quoted(g.game / "ASCI-MAP"));
+             return g.elsewhere / "made-by-the-run";
+         }},
+    };
+    for (const Case& c : cases) {
+        SharedGame g;
+        const fs::path target = c.move_in(g);
+        const std::optional<std::string> before =
+            fs::exists(target) ? std::optional<std::string>(read_file(target)) : std::nullopt;
+
+        const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+        SCOPED_TRACE(c.what);
+        expect_failure(run, C::permission_denied, OPENED_IN.at(c.failing));
+        EXPECT_TRUE(fs::is_symlink(g.game / RUN_FILES[c.failing]));
+        EXPECT_EQ(fs::exists(target) ? std::optional<std::string>(read_file(target)) : std::nullopt,
+                  before);
     }
 }
 
@@ -204,6 +263,8 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
         {"root's file, in a directory anyone can write", fs::perms::all, false, true},
         {"root's file, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, false, true},
         {"a link of root's, in a directory anyone can write", fs::perms::all, true, true},
+        {"a link of root's, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, true,
+         true},
         {"root's file, in the operator's own directory", fs::perms(0755), false, false},
     };
     for (const Case& c : cases) {
@@ -287,6 +348,23 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              set_mode(g.elsewhere / "interpreter", 0777);
              return (g.elsewhere / "interpreter").string();
          }},
+        {"root's program in a sticky folder, where a player could have moved it",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.scratch / "interpreter", script);
+             return (g.scratch / "interpreter").string();
+         }},
+        {"root's program with a second name, which may be a player's hard link",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_hard_link(g.elsewhere / "interpreter", g.scratch / "second-name");
+             return (g.elsewhere / "interpreter").string();
+         }},
+        {"root's link in a sticky folder, where a player could have moved it",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_symlink(g.elsewhere / "interpreter", g.scratch / "link");
+             return (g.scratch / "link").string();
+         }},
         {"root's program reached through a player's link",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
@@ -325,10 +403,10 @@ TEST(Interpreter, ComspecInTheOperatorsFoldersIsStartedByItsNameThroughLinks) {
     const fs::path mark = g.scratch / "started";
     make_executable(g.elsewhere / "interpreter",
                     "#!/bin/sh\necho \"$0 $*\" > " + quoted(mark) + "\n");
-    fs::create_symlink(g.elsewhere, g.scratch / "tools");
+    fs::create_symlink(g.elsewhere, g.elsewhere / "tools");
     // /bin is a link to usr/bin on Debian: a name through the system's own links is taken.
-    for (const std::string& comspec :
-         {(g.scratch / "tools" / "interpreter").string(), (g.elsewhere / "interpreter").string()}) {
+    for (const std::string& comspec : {(g.elsewhere / "tools" / "interpreter").string(),
+                                       (g.elsewhere / "interpreter").string()}) {
         fs::remove(mark);
         const ProgramRun run = run_newgame({.directory = g.game,
                                             .environment = {"COMSPEC=" + comspec},
@@ -339,6 +417,34 @@ TEST(Interpreter, ComspecInTheOperatorsFoldersIsStartedByItsNameThroughLinks) {
     const ProgramRun run = run_newgame(
         {.directory = g.game, .environment = {"COMSPEC=/bin/true"}, .command_prefix = BOUNDED});
     EXPECT_EQ(run.exit_status, 0) << run.output;
+}
+
+// newgame kept in a sticky folder looks for its interpreter beside itself, where a player
+// could have moved in any program of root's, or root's link to one: it is refused.
+TEST(Interpreter, ShippedInterpreterInAStickyFolderIsNeverStarted) {
+    const std::pair<const char*, bool> cases[] = {{"root's link to a program of root's", true},
+                                                  {"root's program", false}};
+    for (const auto& [what, as_link] : cases) {
+        SharedGame g; // g.game is sticky and anyone may write it
+        const fs::path mark = g.scratch / "started";
+        make_executable(g.elsewhere / "program",
+                        "#!/bin/sh\necho started > " + quoted(mark) + "\nrm -f WISP*.DAT\n");
+        fs::copy_file(newgame_program(), g.game / "newgame");
+        if (as_link) {
+            fs::create_symlink(g.elsewhere / "program", g.game / "newgame-command");
+        } else {
+            fs::copy_file(g.elsewhere / "program", g.game / "newgame-command");
+        }
+        write_file(g.game / "WISP1.DAT", "old wisp");
+        const auto before = snapshot(g.game);
+
+        const ProgramRun run = run_newgame(
+            {.directory = g.game, .command_prefix = BOUNDED, .program = g.game / "newgame"});
+        SCOPED_TRACE(what);
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+        EXPECT_FALSE(fs::exists(mark));
+        EXPECT_EQ(snapshot(g.game), before);
+    }
 }
 
 bool still_running(int pid) {
@@ -544,13 +650,14 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
         }
     }
     SharedGame g;
+    fs::permissions(g.game, fs::perms(0755));
     fs::create_directories(g.elsewhere / "a" / "b");
-    fs::create_symlink(g.elsewhere / "a", g.scratch / "to-a");
+    fs::create_symlink(g.elsewhere / "a", g.elsewhere / "to-a");
     for (const char* name : RUN_FILES) {
         fs::rename(g.game / name, g.elsewhere / "a" / "b" / name);
         fs::create_symlink(std::string("b/") + name,
                            g.elsewhere / "a" / (std::string(name) + ".link"));
-        fs::create_symlink(g.scratch / "to-a" / (std::string(name) + ".link"), g.game / name);
+        fs::create_symlink(g.elsewhere / "to-a" / (std::string(name) + ".link"), g.game / name);
     }
     const ProgramRun run = run_with_stack(g.game, enough);
     EXPECT_EQ(run.exit_status, 0) << "at " << enough << " KiB: signal " << run.end_signal;
