@@ -1,6 +1,7 @@
 #include "platform/distinct_files.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/file_failure.hpp"
 
 #include <array>
 #include <cstring>
@@ -43,6 +44,12 @@ void note(const char* name, const FileIdentity& identity, const std::source_loca
 }
 
 } // namespace
+
+void check_names_answer(std::span<const char* const> names, const std::source_location& where) {
+    if (const FileError error = find_stalling_mounts(names); error != FileError::none) {
+        fail_run(failure_for_file_error(error, FileStep::open, FileKind::text_file), where);
+    }
+}
 
 void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
     std::array<FileIdentity, SEEN_LIMIT> identities{};

@@ -55,7 +55,14 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t node = 0;
     std::uint64_t node_high = 0; // the upper half of a 128-bit file ID (Windows)
-    bool operator==(const FileIdentity&) const = default;
+    // The mount the name reached the file through (Linux), 0 when not known: where the lock
+    // list is to look for it. No part of which file it is: one file may be reached through
+    // two mounts.
+    std::uint64_t mount = 0;
+    bool operator==(const FileIdentity& other) const {
+        return known == other.known && volume == other.volume && node == other.node &&
+               node_high == other.node_high;
+    }
 };
 
 struct FileResult {
@@ -81,6 +88,12 @@ FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::by
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from);
 FileError close_file(NativeFile file);
 
+// Whether a file system that another user answers for could hold up the openings of these
+// names in the current directory (a mount at one of them, the directory in another user's
+// FUSE file system), found without looking at them: sharing_violation when one could, an
+// error when the directory's own name cannot be had, none otherwise and where the platform
+// has no such file systems.
+FileError find_stalling_mounts(std::span<const char* const> names);
 // Follows the name as opening does; no file is opened for reading or writing.
 FileIdentity identify_file(const char* name);
 // Looks for other programs' claims on these files all at once, ahead of their openings, which

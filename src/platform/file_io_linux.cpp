@@ -1,5 +1,6 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
+#include "platform/system_lists_linux.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -101,44 +102,6 @@ FileResult opened_file(int fd) {
     return identified;
 }
 
-// /proc/locks lists every lock and lease of the system, one a line: "1: POSIX  ADVISORY  WRITE
-// 123 08:01:4567 0 EOF", the file named by its device (major and minor in hexadecimal) and its
-// inode. Reading it takes no lock and breaks no lease.
-constexpr std::size_t LOCKS_CHUNK = 4096;
-char locks_text[LOCKS_CHUNK];
-
-// Marks the identities that one line's claim is on, if the line names a file.
-void mark_claim(const char* line, const char* end, std::span<const FileIdentity> identities,
-                std::span<bool> claimed) {
-    const char* token = line;
-    while (token < end) {
-        while (token < end && *token == ' ') {
-            ++token;
-        }
-        const char* token_end = token;
-        int colons = 0;
-        while (token_end < end && *token_end != ' ') {
-            colons += *token_end == ':' ? 1 : 0;
-            ++token_end;
-        }
-        if (colons == 2) {
-            char* after = nullptr;
-            const unsigned long long major_number = std::strtoull(token, &after, 16);
-            const unsigned long long minor_number = std::strtoull(after + 1, &after, 16);
-            const unsigned long long inode = std::strtoull(after + 1, &after, 10);
-            for (std::size_t i = 0; i < identities.size(); ++i) {
-                const auto device = static_cast<dev_t>(identities[i].volume);
-                if (identities[i].known && major_number == major(device) &&
-                    minor_number == minor(device) && inode == identities[i].node) {
-                    claimed[i] = true;
-                }
-            }
-            return;
-        }
-        token = token_end;
-    }
-}
-
 } // namespace
 
 FileError file_error_from_native(long native_code) {
@@ -181,15 +144,28 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
+// statx, for the mount the name leads through as well: the lock list names a file by its
+// mount's device, which on btrfs is not the one stat shows.
 EntryLook look_at_entry(NativeFolder folder, const char* name) {
-    struct stat status {};
-    if (::fstatat(folder_descriptor(folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx found {};
+    if (::statx(folder_descriptor(folder), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0) {
         if (errno == ENOENT) {
             return EntryLook{};
         }
         return failed_look(errno);
     }
-    return look_of(status);
+    struct stat status {};
+    status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+    status.st_ino = found.stx_ino;
+    status.st_mode = found.stx_mode;
+    status.st_uid = found.stx_uid;
+    status.st_nlink = found.stx_nlink;
+    EntryLook look = look_of(status);
+    if ((found.stx_mask & STATX_MNT_ID) != 0) {
+        look.identity.mount = found.stx_mnt_id;
+    }
+    return look;
 }
 
 EntryLook look_at_folder(NativeFolder folder) {
@@ -290,44 +266,34 @@ FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& 
     return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
 }
 
-// Without /proc nothing can be found out: the openings go on as they did before claims were
-// looked for. Any other failure to read the list is the opening's.
-FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
+// Looked for on the run's own handle: F_OFD_GETLK tells of any record lock, a process's or an
+// open file description's, that a lock of the whole file would meet, and takes none. A file
+// system that keeps no such locks cannot be asked, and nobody can hold one there.
+FileError find_record_locks(NativeFile file) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int result = -1;
+    do {
+        result = ::fcntl(descriptor(file), F_OFD_GETLK, &whole);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS
+                   ? FileError::none
+                   : file_error_from_native(errno);
     }
-    const int fd = open_retrying(AT_FDCWD, "/proc/locks", O_RDONLY);
-    if (fd < 0) {
-        return errno == ENOENT ? FileError::none : file_error_from_native(errno);
+    return whole.l_type == F_UNLCK ? FileError::none : FileError::sharing_violation;
+}
+
+FileError find_stalling_mounts(std::span<const char* const> names) {
+    switch (const int native = mounts_may_stall(names)) {
+    case 0:
+        return FileError::none;
+    case -1:
+        return FileError::sharing_violation;
+    default:
+        return file_error_from_native(native);
     }
-    FileError error = FileError::none;
-    std::size_t kept = 0; // the start of a line that the last read cut off
-    for (;;) {
-        const ssize_t got = ::read(fd, locks_text + kept, sizeof locks_text - kept);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            error = got < 0 ? file_error_from_native(errno) : FileError::none;
-            mark_claim(locks_text, locks_text + kept, identities, claimed);
-            break;
-        }
-        const char* line = locks_text;
-        const char* const end = locks_text + kept + static_cast<std::size_t>(got);
-        for (const char* newline = nullptr;
-             (newline = static_cast<const char*>(
-                  std::memchr(line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
-             line = newline + 1) {
-            mark_claim(line, newline, identities, claimed);
-        }
-        kept = static_cast<std::size_t>(end - line);
-        if (kept == sizeof locks_text) {
-            kept = 0; // no line is that long: skip it
-        }
-        std::memmove(locks_text, line, kept);
-    }
-    close_quietly(fd);
-    return error;
 }
 
 std::size_t root_length(const char* path) {

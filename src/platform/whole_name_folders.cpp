@@ -38,6 +38,15 @@ FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bo
     return FileError::none;
 }
 
+FileError find_record_locks(NativeFile /*file*/) {
+    return FileError::none;
+}
+
+// Nothing but the system itself answers for a name.
+FileError find_stalling_mounts(std::span<const char* const> /*names*/) {
+    return FileError::none;
+}
+
 // The whole name is one component.
 std::size_t root_length(const char* /*path*/) {
     return 0;

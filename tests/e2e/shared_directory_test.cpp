@@ -6,10 +6,12 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/system_lists_linux.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -534,6 +537,7 @@ class Claim {
         }
         fd_ = open(path.c_str(), lease ? O_RDONLY : O_RDWR);
         EXPECT_GE(fd_, 0) << path;
+        why_not_ = kind;
         struct flock range {};
         range.l_type = lease ? F_RDLCK : F_WRLCK;
         range.l_whence = SEEK_SET;
@@ -547,15 +551,22 @@ class Claim {
         } else if (lease) {
             result = fcntl(fd_, F_SETLEASE, F_RDLCK);
         }
-        EXPECT_EQ(result, 0) << kind << ": " << std::strerror(errno);
+        if (result == 0) {
+            why_not_.clear();
+        } else {
+            why_not_ += ": " + std::string(std::strerror(errno));
+        }
     }
     ~Claim() { close(fd_); }
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
     bool lease_held() const { return fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+    // Empty when the claim is held, else what could not be taken and why.
+    const std::string& why_not() const { return why_not_; }
 
   private:
     int fd_ = -1;
+    std::string why_not_;
 };
 
 const char* const CLAIMS[] = {"POSIX record lock", "OFD record lock", "flock", "lease"};
@@ -568,6 +579,7 @@ TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChan
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
             SharedGame g;
             const Claim claim(g.game / RUN_FILES[failing], kind);
+            ASSERT_EQ(claim.why_not(), "");
             const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
             SCOPED_TRACE(std::string(kind) + " on " + RUN_FILES[failing]);
             expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
@@ -579,6 +591,151 @@ TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChan
             }
         }
     }
+}
+
+// A game directory on a medium of its own, mounted in the test process's mount namespace, for
+// as long as the object lives. The file systems differ in the device that stat shows: btrfs
+// shows its subvolume's, where the lock list names the file system's.
+class GameOnMedium {
+  public:
+    explicit GameOnMedium(const std::string& medium) {
+        why_not_ = why_no_private_mounts();
+        if (!why_not_.empty()) {
+            return;
+        }
+        fs::create_directory(game_);
+        std::vector<std::vector<std::string>> steps;
+        if (medium == "tmpfs") {
+            steps = {{"mount", "-t", "tmpfs", "-o", "size=4M,mode=0755", "tmpfs", game_.string()}};
+        } else if (medium == "overlayfs") {
+            for (const char* layer : {"lower", "upper", "work"}) {
+                fs::create_directory(scratch_ / layer);
+            }
+            write_old_game(scratch_ / "lower"); // the files come from the lower layer
+            steps = {{"mount", "-t", "overlay", "overlay", "-o",
+                      "lowerdir=" + (scratch_ / "lower").string() +
+                          ",upperdir=" + (scratch_ / "upper").string() +
+                          ",workdir=" + (scratch_ / "work").string(),
+                      game_.string()}};
+        } else if (medium == "btrfs") {
+            const std::string image = (scratch_ / "btrfs.img").string();
+            steps = {{"truncate", "-s", "128M", image},
+                     {"mkfs.btrfs", "-q", image},
+                     {"mount", "-o", "loop", image, game_.string()}};
+        }
+        for (const std::vector<std::string>& step : steps) {
+            if (command_output({"sh", "-c", "command -v " + step.front()}).empty()) {
+                why_not_ = step.front() + " is not installed";
+                return;
+            }
+            std::vector<std::string> quiet = {"sh", "-c", "\"$@\" >/dev/null 2>&1", "sh"};
+            quiet.insert(quiet.end(), step.begin(), step.end());
+            if (run_command(quiet) != 0) {
+                why_not_ = "cannot make a " + medium + " here (" + step.front() + " failed)";
+                return;
+            }
+        }
+        mounted_ = true;
+        fs::permissions(game_, fs::perms(0755));
+        if (medium != "overlayfs") {
+            write_old_game(game_);
+        }
+    }
+    ~GameOnMedium() {
+        if (mounted_) {
+            umount2(game_.c_str(), MNT_DETACH);
+        }
+    }
+    GameOnMedium(const GameOnMedium&) = delete;
+    GameOnMedium& operator=(const GameOnMedium&) = delete;
+
+    const std::string& why_not() const { return why_not_; }
+    const fs::path& game() const { return game_; }
+
+  private:
+    ScratchDirectory scratch_{Openness::operators_own};
+    fs::path game_ = scratch_ / "game";
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// Claims are found on every file system, btrfs among them, and a lease is found before the
+// opening, which would break it.
+TEST(Claims, FoundOnEveryFileSystemAndNoLeaseIsBroken) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to mount the file systems";
+    }
+    for (const char* medium : {"tmpfs", "overlayfs", "btrfs"}) {
+        for (const char* kind : CLAIMS) {
+            const GameOnMedium m(medium);
+            if (!m.why_not().empty()) {
+                GTEST_SKIP() << m.why_not();
+            }
+            const fs::path world = m.game() / "LOCATION.DAT";
+            const std::string old_world = read_file(world);
+            const Claim claim(world, kind);
+            SCOPED_TRACE(std::string(kind) + " on " + medium);
+            if (!claim.why_not().empty()) {
+                ADD_FAILURE() << claim.why_not();
+                continue;
+            }
+            const ProgramRun run = run_newgame({.directory = m.game(), .command_prefix = BOUNDED});
+            expect_failure(run, C::permission_denied, "run_new_game.cpp");
+            EXPECT_EQ(read_file(world), old_world);
+            if (std::string(kind) == "lease") {
+                EXPECT_TRUE(claim.lease_held()); // looked for, not broken
+            }
+        }
+    }
+}
+
+// What a run reads of the system's list of locks is bounded, whatever the players hold, and
+// the list is read once: a flood of locks makes no run slower than that, and stops none.
+TEST(Claims, WhatIsReadOfTheLockListIsBoundedAndTheRunGoesOn) {
+    if (!has_strace()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    ScratchDirectory dir;
+    // Twice the lines the bound holds, some fifty bytes each, held only for the one run.
+    const int held = open((dir / "flood").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    const int locks = static_cast<int>(2 * LOCK_LIST_READ_LIMIT / 40);
+    for (int i = 0; i < locks; ++i) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = 2 * i;
+        range.l_len = 1;
+        ASSERT_EQ(fcntl(held, F_SETLK, &range), 0) << i;
+    }
+    const fs::path game = make_closed_folder(dir / "game");
+    write_file(game / "BULLETIN.WAL", "old news\r\n"); // a file to look for claims on
+    const fs::path trace = dir / "trace";
+    const ProgramRun run =
+        run_newgame({.directory = game,
+                     .command_prefix = BOUNDED,
+                     .arguments = {"-o", trace.string(), "-y", "-e", "trace=openat,read",
+                                   newgame_program().string()},
+                     .program = "strace"});
+    close(held);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(game_files(game), good_files());
+    std::size_t opened = 0;
+    std::size_t bytes = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("openat(") && line.find("\"/proc/locks\"") != std::string::npos) {
+            ++opened;
+        }
+        const std::size_t result = line.rfind(" = ");
+        if (line.starts_with("read(") && line.find("</proc/locks>") != std::string::npos &&
+            result != std::string::npos) {
+            bytes += std::stoul(line.substr(result + 3));
+        }
+    }
+    EXPECT_EQ(opened, 1U);
+    EXPECT_GT(bytes, 0U);
+    EXPECT_LE(bytes, LOCK_LIST_READ_LIMIT);
 }
 
 // strace holds the opening of the name for a second, while the test changes what stands
@@ -623,6 +780,48 @@ TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
         EXPECT_EQ(read_file(g.game / "LOCATION.DAT"), old_game().at("LOCATION.DAT").old_bytes);
         EXPECT_TRUE(lease.has_value());
     }
+}
+
+// A file system that a player's program answers for (FUSE, where user_allow_other lets the
+// player open it to root) can leave whatever looks into it waiting for ever: one at a game
+// name, or holding the game directory, is refused before anything looks at the game.
+// The run in the directory, with the file system's connection ended if the run still waits
+// after a while (a bound, not a measure: a run takes milliseconds), so that a run that waits
+// on it, and its interpreter, end and fail the test instead of holding it.
+ProgramRun run_beside(SilentFuseMount& silent, const fs::path& dir) {
+    StartedRun started = start_newgame({.directory = dir});
+    for (int waited = 0; waited < 3000 && still_running(started.pid); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    silent.end_connection();
+    return finish_run(started);
+}
+
+TEST(FileSystems, AnotherUsersFileSystemThatNeverAnswersIsRefusedBeforeItIsLookedAt) {
+    for (const char* name : RUN_FILES) {
+        SharedGame g;
+        write_file(g.game / "WISP1.DAT", "old wisp");
+        SilentFuseMount silent(g.game / name);
+        if (!silent.mounted()) {
+            GTEST_SKIP() << silent.why_not();
+        }
+        const ProgramRun run = run_beside(silent, g.game);
+        SCOPED_TRACE(std::string("a player's file system at ") + name);
+        expect_failure(run, C::permission_denied, "run_new_game.cpp", "");
+        for (const char* each : RUN_FILES) {
+            EXPECT_EQ(read_file(g.game / each), old_game().at(each).old_bytes) << each;
+        }
+        EXPECT_TRUE(fs::exists(g.game / "WISP1.DAT"));
+    }
+    SharedGame g;
+    const fs::path game = g.scratch / "players-game";
+    fs::create_directory(game);
+    SilentFuseMount silent(game);
+    if (!silent.mounted()) {
+        GTEST_SKIP() << silent.why_not();
+    }
+    SCOPED_TRACE("the game directory a player's file system");
+    expect_failure(run_beside(silent, game), C::permission_denied, "run_new_game.cpp", "");
 }
 
 // newgame at a stack limit of this many KiB, the stack's start not moved at random, with no
