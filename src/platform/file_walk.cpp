@@ -1,5 +1,7 @@
 #include "platform/file_walk.hpp"
 
+#include NEWGAME_CAPABILITIES_HEADER
+
 #include <cstring>
 
 namespace newgame {
@@ -195,7 +197,7 @@ void end_walk(WalkEnd& end) {
 namespace {
 
 // What the walk to a program found at the name's end: none when it may be started.
-FileError verdict_on_program(const char* path, WalkEnd& end) {
+FileError verdict_on_program(WalkEnd& end) {
     const EntryLook& program = end.look;
     switch (program.kind) {
     case EntryKind::missing:
@@ -211,7 +213,7 @@ FileError verdict_on_program(const char* path, WalkEnd& end) {
     // A second name may be a player's hard link. A system that resolves whole names itself
     // (Windows) keeps its own programs under several names, and there a hard link takes
     // write access to the file.
-    const bool second_name = root_length(path) > 0 && program.link_count > 1;
+    const bool second_name = NAMES_HAVE_FOLDERS && program.link_count > 1;
     if (!program.trusted_owner || program.writable_by_others || second_name) {
         return FileError::foreign_link;
     }
@@ -232,7 +234,7 @@ FileError check_trusted_program(const char* path) {
     WalkEnd end;
     FileError verdict = walk_to(path, WalkRules::trusted_program, end);
     if (verdict == FileError::none) {
-        verdict = verdict_on_program(path, end);
+        verdict = verdict_on_program(end);
     }
     end_walk(end);
     return verdict;

@@ -11,7 +11,7 @@
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
-#include "platform/system_lists_linux.hpp"
+#include "platform/linux/system_lists_linux.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the pattern and the name (split at its last dot, any bytes) are taken field by field, '?' takes
 // one character or the padding,
 // '*' takes the rest of its field, and everything is compared in capitals.
-#include "platform/command/dos_pattern.hpp"
+#include "command/dos_pattern.hpp"
 
 #include <cstddef>
 #include <cstdint>

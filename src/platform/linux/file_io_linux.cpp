@@ -1,6 +1,6 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
-#include "platform/system_lists_linux.hpp"
+#include "platform/linux/system_lists_linux.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "platform/system_lists_linux.hpp"
+#include "platform/linux/system_lists_linux.hpp"
 
 #include "platform/file_entries.hpp"
-#include "platform/path_limits_linux.hpp"
+#include "platform/linux/path_limits_linux.hpp"
 
 #include <cerrno>
 #include <cstdlib>
