@@ -29,21 +29,23 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
-private=$scratch/private
-game=$scratch/game
-players=$scratch/players
 # Long enough for the move to be made while the call waits; the run is bounded besides.
 hold_microseconds=150000
 move_after=0.05
+# Runs at once, each in a place of its own.
+jobs=${SWEEP_JOBS:-4}
 
-as_player() { (cd "$game" && setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "$1") 2>/dev/null || true; }
-
-prepare() {
-    rm -rf "$private" "$game" "$players"
-    mkdir -m 0700 "$private"
-    printf "root's own file\n" > "$private/secret"
-    mkdir "$game" "$players"
+# One run in a place of its own, number $1: a fresh old game, the run held at call $2's occurrence $3, move $4
+# made meanwhile. Prints what went wrong, if anything.
+one_run() {
+    local place=$scratch/place$1 call=$2 occurrence=$3 move=$4
+    local private=$place/private game=$place/game players=$place/players
+    rm -rf "$place"
+    mkdir -p "$private" "$game" "$players"
+    chmod 0755 "$place"
+    chmod 0700 "$private"
     chmod 1777 "$game"
+    printf "root's own file\n" > "$private/secret"
     printf 'Old news\r\n' > "$game/BULLETIN.WAL"
     printf 'PLAYER ONE\r\n' > "$game/PLAYER.IDX"
     head -c 6600 /dev/zero | tr '\0' '7' > "$game/LOCATION.DAT"
@@ -52,12 +54,40 @@ prepare() {
     # Root's links, left in the player's folder, which the player may move.
     ln -s "$private/secret" "$players/rootlink"
     ln -s "$private/made-by-the-run" "$players/dangling"
+    if [ -z "$call" ]; then
+        (cd "$game" && strace -o "$scratch/trace" "$newgame" >/dev/null 2>&1) || true
+        return
+    fi
+    local status=0 run problem=
+    (cd "$game" && exec timeout -s KILL 60 strace -o /dev/null -e trace="$call" \
+        -e inject="$call:delay_enter=$hold_microseconds:when=$occurrence" \
+        "$newgame" > "$place/output" 2>&1) &
+    run=$!
+    sleep "$move_after"
+    (cd "$game" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        sh -c "${move//PRIVATE/$private}") >/dev/null 2>&1 || true
+    wait "$run" || status=$?
+    if [ "$(ls -A "$private")" != secret ]; then
+        problem="root's private folder holds $(ls -A "$private" | tr '\n' ' ')"
+    elif [ "$(cat "$private/secret")" != "root's own file" ]; then
+        problem="root's private file was changed"
+    elif [ "$status" -ge 128 ]; then
+        problem="the run did not end by itself (status $status)"
+    elif [ "$status" -eq 0 ] && grep -q ' in module TORVALE ' "$place/output"; then
+        problem="status 0 after a report"
+    elif [ "$status" -ne 0 ] && ! grep -q ' in module TORVALE  at address ' "$place/output"; then
+        problem="status $status without a report"
+    fi
+    if [ -n "$problem" ]; then
+        echo "$call #$occurrence, move '$move': $problem"
+    fi
+    rm -rf "$place"
 }
 
 moves=(
     "mv -f ../players/rootlink BULLETIN.WAL"
     "mv -f ../players/dangling ASCI-MAP"
-    "ln -sf '$private/secret' PLAYER.IDX"
+    "ln -sf PRIVATE/secret PLAYER.IDX"
     "rm -f LOCATION.DAT && mkfifo LOCATION.DAT"
     "rm -f BULLETIN.WAL && mkdir BULLETIN.WAL"
     "mv LOCATION.DAT x && mv PLAYER.IDX LOCATION.DAT && mv x PLAYER.IDX"
@@ -65,46 +95,27 @@ moves=(
 )
 
 # The good run's calls, each as its name and its occurrence among the calls of that name.
-prepare
-(cd "$game" && strace -o "$scratch/trace" "$newgame" >/dev/null 2>&1) || true
+one_run good "" "" ""
 awk -F'(' '/^[a-z_0-9]+\(/ { n[$1]++; print $1, n[$1] }' "$scratch/trace" > "$scratch/moments"
 total=$(wc -l < "$scratch/moments")
 [ "$total" -gt 100 ] || { echo "the good run made only $total calls" >&2; exit 1; }
 
 runs=0
-failures=0
 moment=0
+: > "$scratch/problems"
 while read -r call occurrence; do
     moment=$((moment + 1))
     [ $(((moment - 1) % step)) -eq 0 ] || continue
     for move in "${moves[@]}"; do
-        prepare
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+            wait -n || true
+        done
+        one_run "$runs" "$call" "$occurrence" "$move" >> "$scratch/problems" &
         runs=$((runs + 1))
-        status=0
-        (cd "$game" && exec timeout -s KILL 60 strace -o /dev/null -e trace="$call" \
-            -e inject="$call:delay_enter=$hold_microseconds:when=$occurrence" \
-            "$newgame" > "$scratch/output" 2>&1) &
-        run=$!
-        sleep "$move_after"
-        as_player "$move"
-        wait "$run" || status=$?
-        problem=
-        if [ "$(ls -A "$private")" != secret ]; then
-            problem="root's private folder holds $(ls -A "$private" | tr '\n' ' ')"
-        elif [ "$(cat "$private/secret")" != "root's own file" ]; then
-            problem="root's private file was changed"
-        elif [ "$status" -ge 128 ]; then
-            problem="the run did not end by itself (status $status)"
-        elif [ "$status" -eq 0 ] && grep -q ' in module TORVALE ' "$scratch/output"; then
-            problem="status 0 after a report"
-        elif [ "$status" -ne 0 ] && ! grep -q ' in module TORVALE  at address ' "$scratch/output"; then
-            problem="status $status without a report"
-        fi
-        if [ -n "$problem" ]; then
-            failures=$((failures + 1))
-            echo "moment $moment ($call #$occurrence), move '$move': $problem"
-        fi
     done
 done < "$scratch/moments"
+wait
+cat "$scratch/problems"
+failures=$(wc -l < "$scratch/problems")
 echo "$runs runs: $total moments, every $step, ${#moves[@]} moves each; $failures failed"
 [ "$failures" -eq 0 ]

@@ -46,6 +46,8 @@ done
 
 # The run in two game directories in turn (run_timer compares programs); the mean of the two
 # medians.
+# Never read all of /proc/locks while the flood is held: that read alone takes minutes, and
+# holds up every lock of the machine meanwhile.
 timed() {
     "$scratch/programs/run_timer" "$runs" "$scratch/game" "$newgame" \
         -- "$scratch/other-game" "$newgame" | awk '{ printf "%d\n", ($1 + $2) / 2 }'
@@ -63,8 +65,6 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 [ -s "$scratch/held" ] || { echo "the player's locks were not taken" >&2; exit 1; }
-lines_flood=$(lines)
-locks_bytes=$(wc -c < /proc/locks)
 read -r flooded < <(timed)
 exec 3>&-
 wait "$holder" || true
@@ -79,8 +79,6 @@ echo "runs:     $runs of each, median, root's run in $(df -T "$scratch" | awk 'N
 echo "player:   $count record locks and a flock lock held by nobody"
 echo
 printf '%-34s %12s\n' "/proc/locks lines, without" "$lines_before"
-printf '%-34s %12s\n' "/proc/locks lines, with the flood" "$lines_flood"
-printf '%-34s %12s\n' "/proc/locks bytes, with the flood" "$locks_bytes"
 printf '%-34s %12s\n' "run without the flood, before, us" "$before"
 printf '%-34s %12s\n' "run with the flood, us" "$flooded"
 printf '%-34s %12s\n' "run without the flood, after, us" "$after"

@@ -15,8 +15,10 @@ namespace newgame {
 
 namespace {
 
-// One buffer for every list: they are read one after another, never two at once.
-constexpr std::size_t LIST_CHUNK = 4096;
+// One buffer for every list: they are read one after another, never two at once. As large as
+// all that is read of /proc/locks, in one read: each read of that list makes the kernel stop
+// every change of every lock of the machine while it starts, which costs more than the text.
+constexpr std::size_t LIST_CHUNK = LOCK_LIST_READ_LIMIT;
 char list_text[LIST_CHUNK];
 
 // Moves what is left of the buffer to its start and reads more after it, within the bound.
@@ -43,6 +45,9 @@ void refill(ListReader& reader) {
     }
     reader.end += static_cast<std::size_t>(got);
     reader.read_total += static_cast<std::size_t>(got);
+    // A list of the kernel's fills a read as far as it goes: one that falls short has ended,
+    // and the read that would say so is not made.
+    reader.ended = static_cast<std::size_t>(got) < asked;
 }
 
 // The next field of the line, separated by blanks; empty at the line's end.
