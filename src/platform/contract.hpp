@@ -26,7 +26,7 @@
 //   take_runs_turn            wait for the operator's other runs; may answer unserialised
 //                             or refused                              [RUNS_NEED_A_TURN]
 //   hold_off_signals          from here on, what would end the program waits for the files
-//   release_runs_turn         the files are whole: the next run may go on
+//   release_runs_turn         the files are whole: the next run may go on [RUNS_NEED_A_TURN]
 //   release_platform          give back the break setting and the handlers
 //   end_program               end at once with the status; never returns
 //
@@ -36,10 +36,11 @@
 //   clear_screen              blank the display and home the cursor, never through
 //                             standard output
 //   take_keyboard_for_key_wait  keys unseen and unbuffered; false when there is no keyboard
+//                             [KEYBOARD_IS_TAKEN_OVER]
 //   pause_for_milliseconds    do nothing for the time
 //   discard_typed_keys        drop the type-ahead
 //   read_one_key_unseen       one whole key press; returns at once when the keyboard is gone
-//   give_keyboard_back        undo take_keyboard_for_key_wait
+//   give_keyboard_back        undo take_keyboard_for_key_wait [KEYBOARD_IS_TAKEN_OVER]
 //
 // Answers of the command line (standard_streams.hpp); not on a system whose program answers
 // no questions (DOS)
@@ -61,7 +62,6 @@
 //   read_file_once            one read at the offset; 0 bytes at the end of the file
 //   write_file_at             one positional write; the count may fall short
 //   close_file                close; may report the write that failed late
-//   identify_open_file        the identity of an open file; an error when there is none
 //   file_error_from_native    sort a native error number
 //
 // Names (file_entries.hpp)
@@ -80,4 +80,4 @@
 //                             taking one; sharing_violation      [CLAIMS_ARE_LOOKED_FOR]
 //   find_stalling_mounts      a mount at a game name, or the directory in another user's
 //                             file system that may never answer, found without looking at
-//                             them; sharing_violation
+//                             them; sharing_violation         [OTHERS_MOUNT_FILE_SYSTEMS]

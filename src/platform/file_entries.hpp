@@ -74,6 +74,12 @@ FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> 
 // anything is written: sharing_violation, or none.
 FileError find_record_locks(NativeFile file);
 
+// Whether a file system that another user answers for could hold up the openings of these
+// names in the current directory (a mount at one of them, the directory in another user's
+// FUSE file system), found without looking at them: sharing_violation when one could, an
+// error when the directory's own name cannot be had, none otherwise.
+FileError find_stalling_mounts(std::span<const char* const> names);
+
 // How names are written: the length of the root at the start of an absolute name (0 for a
 // relative one, and wherever the system resolves the whole name itself), and the length of
 // the name's first component.
@@ -82,8 +88,5 @@ std::size_t component_length(const char* path);
 // Whether the name leads from the root of a file system or a drive, not from the current
 // directory.
 bool is_absolute_path(const char* path);
-
-// One read at the offset (an interrupted call is retried); 0 bytes when the file ends there.
-FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
 
 } // namespace newgame

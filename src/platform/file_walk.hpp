@@ -47,7 +47,7 @@ void end_walk(WalkEnd& end);
 // the run, that nobody else can write, in a closed folder, every folder from the root down to
 // it safe, every link on the way checked.
 // FileError::none when it may; file_missing or path_missing when nothing stands there;
-// foreign_link when it cannot be trusted.
+// not_trusted when it cannot be trusted.
 FileError check_trusted_program(const char* path);
 
 } // namespace newgame

@@ -9,5 +9,11 @@ constexpr bool NAMES_HAVE_FOLDERS = true;
 constexpr bool CLAIMS_ARE_LOOKED_FOR = true;
 // Two runs of one operator could write one game at once: each waits for its turn.
 constexpr bool RUNS_NEED_A_TURN = true;
+// The terminal is put into a mode without echo and lines for the key wait, and back.
+constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
+
+// Another user can mount a file system (FUSE) at a game name or over the game directory, which
+// may never answer: the mounts are looked at before the names are.
+constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = true;
 
 } // namespace newgame

@@ -91,6 +91,16 @@ EntryLook failed_look(int native) {
     return look;
 }
 
+// The open file with its identity. An open file always has one: a failure to get it is an
+// error of the file.
+FileResult identify_open_file(NativeFile file) {
+    struct stat status {};
+    if (::fstat(descriptor(file), &status) != 0) {
+        return FileResult{file_error_from_native(errno), file, 0, {}};
+    }
+    return FileResult{FileError::none, file, 0, identity_of(status)};
+}
+
 // The result of an opening: the descriptor with the identity of what it opened, or, when that
 // cannot be had, the error (and the descriptor closed).
 FileResult opened_file(int fd) {
@@ -344,14 +354,6 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(errno);
     }
     return FileError::none;
-}
-
-FileResult identify_open_file(NativeFile file) {
-    struct stat status {};
-    if (::fstat(descriptor(file), &status) != 0) {
-        return FileResult{file_error_from_native(errno), file, 0, {}};
-    }
-    return FileResult{FileError::none, file, 0, identity_of(status)};
 }
 
 } // namespace newgame

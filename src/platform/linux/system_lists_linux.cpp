@@ -1,6 +1,5 @@
 #include "platform/linux/system_lists_linux.hpp"
 
-#include "platform/file_entries.hpp"
 #include "platform/linux/path_limits_linux.hpp"
 
 #include <cerrno>
@@ -50,19 +49,6 @@ void refill(ListReader& reader) {
     reader.ended = static_cast<std::size_t>(got) < asked;
 }
 
-// The next field of the line, separated by blanks; empty at the line's end.
-const char* next_field(const char*& at, const char* end, std::size_t& length) {
-    while (at < end && *at == ' ') {
-        ++at;
-    }
-    const char* field = at;
-    while (at < end && *at != ' ') {
-        ++at;
-    }
-    length = static_cast<std::size_t>(at - field);
-    return field;
-}
-
 } // namespace
 
 bool open_list(const char* path, std::size_t limit, ListReader& reader) {
@@ -105,6 +91,18 @@ void close_list(ListReader& reader) {
         ::close(reader.fd);
     }
     reader.fd = -1;
+}
+
+const char* next_field(const char*& at, const char* end, std::size_t& length) {
+    while (at < end && *at == ' ') {
+        ++at;
+    }
+    const char* field = at;
+    while (at < end && *at != ' ') {
+        ++at;
+    }
+    length = static_cast<std::size_t>(at - field);
+    return field;
 }
 
 // mountinfo: "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw", the mount
@@ -215,93 +213,6 @@ bool is_others_fuse(const char* type, std::size_t type_length, const char* optio
 }
 
 } // namespace
-
-namespace {
-
-// The claims kept in the run's files' identities at most: the run has four files.
-constexpr std::size_t CLAIMS_LOOKED_FOR = 8;
-
-// /proc/locks: "1: FLOCK  ADVISORY  WRITE 123 08:01:4567 0 EOF", a kind, then the file as its
-// device (major and minor in hexadecimal) and inode; a waiting lock has "->" after the number.
-// Only whole-file locks and leases (and NFS delegations, leases of the server's) are
-// looked for here: a record lock is found on the opened file itself (find_record_locks).
-void mark_claim(const char* line, const char* end, std::span<const std::uint64_t> devices,
-                std::span<const FileIdentity> identities, std::span<bool> claimed) {
-    const char* at = line;
-    std::size_t length = 0;
-    next_field(at, end, length); // the number
-    const char* kind = next_field(at, end, length);
-    if (length == 2 && std::strncmp(kind, "->", 2) == 0) {
-        return; // waits for a lock, holds none
-    }
-    const bool whole_file_or_lease = (length == 5 && std::strncmp(kind, "FLOCK", 5) == 0) ||
-                                     (length == 5 && std::strncmp(kind, "LEASE", 5) == 0) ||
-                                     (length == 5 && std::strncmp(kind, "DELEG", 5) == 0);
-    if (!whole_file_or_lease) {
-        return;
-    }
-    for (int skipped = 0; skipped < 3; ++skipped) {
-        next_field(at, end, length); // the mode, the access, the process
-    }
-    const char* file = next_field(at, end, length);
-    char* after = nullptr;
-    const unsigned long long major_number = std::strtoull(file, &after, 16);
-    if (*after != ':') {
-        return;
-    }
-    const unsigned long long minor_number = std::strtoull(after + 1, &after, 16);
-    if (*after != ':') {
-        return;
-    }
-    const unsigned long long inode = std::strtoull(after + 1, &after, 10);
-    for (std::size_t i = 0; i < identities.size(); ++i) {
-        const auto device = static_cast<dev_t>(devices[i]);
-        if (identities[i].known && major_number == major(device) && minor_number == minor(device) &&
-            inode == identities[i].node) {
-            claimed[i] = true;
-        }
-    }
-}
-
-} // namespace
-
-// The files are matched by their mounts' devices, as the lock list names them; where the mount
-// is not known, by the device stat showed. Without /proc nothing can be found out: the
-// openings go on as they would without a claim. Past the bound the list is not read: what
-// stands there is not seen.
-FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    const std::size_t count =
-        identities.size() < CLAIMS_LOOKED_FOR ? identities.size() : CLAIMS_LOOKED_FOR;
-    std::uint64_t mounts[CLAIMS_LOOKED_FOR] = {};
-    std::uint64_t devices[CLAIMS_LOOKED_FOR] = {};
-    bool any_mount = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        mounts[i] = identities[i].mount;
-        any_mount = any_mount || mounts[i] != 0;
-    }
-    if (any_mount) {
-        lock_devices_of_mounts(std::span(mounts, count), std::span(devices, count));
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (devices[i] == 0) {
-            devices[i] = identities[i].volume;
-        }
-    }
-    ListReader reader;
-    if (!open_list("/proc/locks", LOCK_LIST_READ_LIMIT, reader)) {
-        return errno == ENOENT ? FileError::none : file_error_from_native(errno);
-    }
-    const char* line = nullptr;
-    const char* line_end = nullptr;
-    while (next_line(reader, line, line_end)) {
-        mark_claim(line, line_end, std::span(devices, count), identities.first(count), claimed);
-    }
-    close_list(reader);
-    return reader.error == 0 ? FileError::none : file_error_from_native(reader.error);
-}
 
 int mounts_may_stall(std::span<const char* const> names) {
     if (::getcwd(directory_path, sizeof directory_path) == nullptr) {

@@ -34,6 +34,8 @@ bool open_list(const char* path, std::size_t limit, ListReader& reader);
 // longer than the buffer is passed over.
 bool next_line(ListReader& reader, const char*& line, const char*& line_end);
 void close_list(ListReader& reader);
+// The next field of a line, fields separated by blanks; of length 0 at the line's end.
+const char* next_field(const char*& at, const char* end, std::size_t& length);
 
 // The device that the lock list names the files of a mount by (its file system's, which need
 // not be what stat shows: btrfs shows each subvolume's own), for each mount id; 0 where the
