@@ -60,7 +60,7 @@ lines_before=$(lines)
 exec 3> >(setpriv --reuid=nobody --regid=nogroup --clear-groups \
     "$scratch/programs/lock_flood" "$count" "$scratch/player" > "$scratch/held")
 holder=$!
-for _ in $(seq 600); do
+for _ in $(seq 300); do
     [ -s "$scratch/held" ] && break
     sleep 0.1
 done
