@@ -76,8 +76,38 @@ std::optional<DosNameFields> dos_pattern_fields(std::string_view pattern) {
     return fields_of(pattern, true);
 }
 
+namespace {
+
+// The fields a file name is matched by: the extension after the last dot, the name before it,
+// whatever their bytes. A name that a player gave bytes DOS would not allow (a blank, '+', a
+// control character, another dot) is still one of the names the pattern stands for, so that a
+// delete leaves none of them; only the lengths must fit the fields.
+std::optional<DosNameFields> name_fields_for_matching(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos;
+    const std::string_view stem(name.data(), has_extension ? dot : name.size());
+    const std::string_view extension =
+        has_extension ? std::string_view(name.data() + dot + 1, name.size() - dot - 1)
+                      : std::string_view{};
+    if (stem.empty() || stem.size() > DOS_NAME_LENGTH || (has_extension && extension.empty()) ||
+        extension.size() > DOS_EXTENSION_LENGTH) {
+        return std::nullopt;
+    }
+    DosNameFields fields;
+    fields.fill(' ');
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        fields[i] = dos_capital(stem[i]);
+    }
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        fields[DOS_NAME_LENGTH + i] = dos_capital(extension[i]);
+    }
+    return fields;
+}
+
+} // namespace
+
 bool dos_pattern_matches(const DosNameFields& pattern, std::string_view name) {
-    const std::optional<DosNameFields> fields = dos_name_fields(name);
+    const std::optional<DosNameFields> fields = name_fields_for_matching(name);
     if (!fields) {
         return false;
     }

@@ -28,7 +28,9 @@ std::optional<DosNameFields> dos_name_fields(std::string_view name);
 // included) and '*' for the rest of its field. Empty when the text is no 8.3 pattern.
 std::optional<DosNameFields> dos_pattern_fields(std::string_view pattern);
 
-// Whether the file name fits 8.3 and the pattern takes it, without regard to case.
+// Whether the pattern takes the file name, without regard to case: the name's extension is
+// what follows its last dot, and its bytes count whatever they are, so long as the name and the
+// extension fit their fields.
 bool dos_pattern_matches(const DosNameFields& pattern, std::string_view name);
 
 } // namespace newgame::command

@@ -25,6 +25,8 @@ void run_new_game() {
     // The one generator of the run; its state carries on through all three passes.
     RandomSource source;
 
+    // Before anything looks at the game directory: the interpreter lists it too.
+    check_names_answer(GAME_FILE_NAMES);
     clear_screen();
     run_shell_command("DEL WISP*.DAT");
     check_distinct_files(GAME_FILE_NAMES);

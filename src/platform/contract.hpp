@@ -73,5 +73,11 @@
 //   look_at_folder, open_root_folder, open_subfolder, close_folder, read_link,
 //   root_length, component_length
 //                             the steps through folders and links [NAMES_HAVE_FOLDERS]
-//   find_claims               other programs' locks and leases, all in one look; an error
-//                             when the list cannot be read     [CLAIMS_ARE_LOOKED_FOR]
+//   find_claims               other programs' whole-file locks and leases, all in one look,
+//                             within a bound; an error when the list cannot be read
+//                                                              [CLAIMS_ARE_LOOKED_FOR]
+//   find_record_locks         another program's record lock on the file just opened, without
+//                             taking one; sharing_violation      [CLAIMS_ARE_LOOKED_FOR]
+//   find_stalling_mounts      a mount at a game name, or the directory in another user's
+//                             file system that may never answer, found without looking at
+//                             them; sharing_violation         [OTHERS_MOUNT_FILE_SYSTEMS]

@@ -1,6 +1,8 @@
 #include "platform/distinct_files.hpp"
 
+#include "platform/contract.hpp"
 #include "platform/failure.hpp"
+#include "platform/file_failure.hpp"
 #include "platform/file_opening.hpp"
 
 #include <array>
@@ -45,6 +47,14 @@ void record_identity(const char* name, const FileIdentity& identity,
 }
 
 } // namespace
+
+void check_names_answer(std::span<const char* const> names, const std::source_location& where) {
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        if (const FileError error = find_stalling_mounts(names); error != FileError::none) {
+            fail_run(failure_for_file_error(error, FileStep::open, ChannelUse::text_file), where);
+        }
+    }
+}
 
 void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
     std::array<FileIdentity, SEEN_LIMIT> identities{};

@@ -9,6 +9,11 @@
 
 namespace newgame {
 
+// Stops the run with "Permission denied" when a file system that another user answers for
+// could hold up the openings of the names (find_stalling_mounts), before anything is touched;
+// with the failure of the error when the platform cannot tell.
+void check_names_answer(std::span<const char* const> names,
+                        const std::source_location& where = std::source_location::current());
 // Stops the run with "Path/File access error" when two of the names lead to one file.
 // Names that lead to no file yet are passed over; their openings are checked instead.
 void check_distinct_files(std::span<const char* const> names,

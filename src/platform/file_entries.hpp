@@ -66,10 +66,20 @@ FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
 // (FileError::already_exists otherwise); gives the identity of what it created.
 FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& looked);
 
-// Other programs' claims on the files (a record lock, a whole-file lock or a lease), found
-// without taking or breaking one, all in one look: claimed[i] tells for identities[i]. An
-// error when the platform's list of claims could not be read.
+// Other programs' claims on the files that an opening could meet or break before a record
+// lock is looked for (a whole-file lock, a lease), found without taking or breaking one, all
+// in one look: claimed[i] tells for identities[i]. An error when the platform's list of
+// claims could not be read.
 FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed);
+// Another program's record lock on the file just opened, found without taking one, before
+// anything is written: sharing_violation, or none.
+FileError find_record_locks(NativeFile file);
+
+// Whether a file system that another user answers for could hold up the openings of these
+// names in the current directory (a mount at one of them, the directory in another user's
+// FUSE file system), found without looking at them: sharing_violation when one could, an
+// error when the directory's own name cannot be had, none otherwise.
+FileError find_stalling_mounts(std::span<const char* const> names);
 
 // How names are written: the length of the root at the start of an absolute name (0 for a
 // relative one, and wherever the system resolves the whole name itself), and the length of

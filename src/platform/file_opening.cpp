@@ -19,10 +19,13 @@ FileResult failed(FileError error) {
     return FileResult{error, {}, 0, {}};
 }
 
-// The claims found on the files of the run, each file looked for once, before its first
-// opening. Reading the system's list of claims costs far more than an opening, so the files
-// met ahead (look_for_claims) are looked for all at once; a claim taken in the milliseconds
-// between that look and the opening is not seen, as one taken just after the opening is not.
+// The whole-file locks and leases found on the files of the run. The system's list of them is
+// read once a run, and no further than a bound, so that no player can make a run slow by
+// holding many locks or by giving a game name to one fresh file after another: the files met
+// ahead (look_for_claims) are looked for all at once, before their first openings. A lock
+// taken after that look, or on a file that took a name since, is not seen, as one taken just
+// after the opening is not. Record locks are looked for at every opening instead, on the
+// opened file itself (find_record_locks).
 struct ClaimsSeen {
     FileIdentity identity;
     bool claimed = false;
@@ -30,6 +33,8 @@ struct ClaimsSeen {
 constexpr std::size_t CLAIMS_KEPT = 8;
 std::array<ClaimsSeen, CLAIMS_KEPT> claims_seen;
 std::size_t claims_seen_count = 0;
+bool claims_list_read = false;
+FileError claims_list_error = FileError::none; // why the one read of the list failed
 
 const ClaimsSeen* seen_claims(const FileIdentity& identity) {
     for (std::size_t i = 0; i < claims_seen_count; ++i) {
@@ -49,10 +54,13 @@ const ClaimsSeen* seen_claims(const FileIdentity& identity) {
     bool claimed = false;
     if (const ClaimsSeen* seen = seen_claims(identity)) {
         claimed = seen->claimed;
+    } else if (claims_list_read) {
+        return claims_list_error; // not in the one look: what stands there is not seen
     } else {
-        if (const FileError error = find_claims(std::span(&identity, 1), std::span(&claimed, 1));
-            error != FileError::none) {
-            return error;
+        claims_list_read = true;
+        claims_list_error = find_claims(std::span(&identity, 1), std::span(&claimed, 1));
+        if (claims_list_error != FileError::none) {
+            return claims_list_error;
         }
         if (claims_seen_count < CLAIMS_KEPT) {
             claims_seen[claims_seen_count++] = ClaimsSeen{identity, claimed};
@@ -115,6 +123,20 @@ FileError refuse_hard_link(WalkEnd& end) {
     return holder.writable_by_others ? FileError::not_trusted : FileError::none;
 }
 
+// The opened file, or the opening refused when another program holds a record lock on it;
+// nothing has been written through it yet. Left out where the system refuses a claimed file
+// itself.
+FileResult with_record_locks_looked_for(const FileResult& opened) {
+    if constexpr (CLAIMS_ARE_LOOKED_FOR) {
+        const FileError locked = find_record_locks(opened.file);
+        if (locked != FileError::none) {
+            close_file(opened.file);
+            return failed(locked);
+        }
+    }
+    return opened;
+}
+
 // Opens the file that was looked at, and only that one: changed_meanwhile when another file
 // took the name since.
 FileResult open_looked_at(WalkEnd& end, FileAccess access) {
@@ -127,7 +149,7 @@ FileResult open_looked_at(WalkEnd& end, FileAccess access) {
         close_file(opened.file);
         return failed(FileError::changed_meanwhile);
     }
-    return opened;
+    return with_record_locks_looked_for(opened);
 }
 
 // Opens the regular file at the walk's end, or creates it when nothing is there and
@@ -187,13 +209,15 @@ void look_for_claims(std::span<const FileIdentity> identities) {
                 looked_for[count++] = identity;
             }
         }
-        if (count == 0) {
+        if (count == 0 || claims_list_read) {
             return;
         }
+        claims_list_read = true;
         std::array<bool, CLAIMS_KEPT> claimed{};
-        if (find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count)) !=
-            FileError::none) {
-            return; // each opening looks for itself, and meets the error
+        claims_list_error =
+            find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count));
+        if (claims_list_error != FileError::none) {
+            return; // each opening of a file looked for meets the error
         }
         for (std::size_t i = 0; i < count; ++i) {
             claims_seen[claims_seen_count++] = ClaimsSeen{looked_for[i], claimed[i]};

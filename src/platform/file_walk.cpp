@@ -74,8 +74,8 @@ FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, Wal
     if (holder.error != FileError::none) {
         return holder.error;
     }
-    if (!is_safe_holding_folder(holder)) {
-        return FileError::not_trusted; // the players could move it or put another there
+    if (!is_closed_folder(holder)) {
+        return FileError::not_trusted; // the players could have moved it in, or put another
     }
     if (++links > LINK_LIMIT) {
         return FileError::other; // a loop of links
@@ -226,8 +226,8 @@ bool is_safe_folder(const EntryLook& folder) {
            (!folder.writable_by_others || folder.sticky);
 }
 
-bool is_safe_holding_folder(const EntryLook& folder) {
-    return is_safe_folder(folder) && (!folder.writable_by_others || STICKY_FOLDER_HOLDS_SAFELY);
+bool is_closed_folder(const EntryLook& folder) {
+    return folder.kind == EntryKind::folder && folder.trusted_owner && !folder.writable_by_others;
 }
 
 const EntryLook& holding_folder(WalkEnd& end) {
@@ -262,6 +262,37 @@ void end_walk(WalkEnd& end) {
     end = WalkEnd{};
 }
 
+namespace {
+
+// What the walk to a program found at the name's end: none when it may be started.
+FileError verdict_on_program(WalkEnd& end) {
+    const EntryLook& program = end.look;
+    switch (program.kind) {
+    case EntryKind::missing:
+        return FileError::file_missing;
+    case EntryKind::folder:
+        return FileError::is_directory;
+    case EntryKind::regular:
+        break;
+    case EntryKind::link:
+    case EntryKind::other:
+        return FileError::not_regular_file;
+    }
+    // A second name may be a player's hard link, where the system's own programs have one name.
+    const bool second_name = PROGRAMS_HAVE_ONE_NAME && program.link_count > 1;
+    if (!program.trusted_owner || program.writable_by_others || second_name) {
+        return FileError::not_trusted;
+    }
+    const EntryLook& holder = holding_folder(end);
+    if (holder.error != FileError::none) {
+        return holder.error;
+    }
+    return is_closed_folder(holder) ? FileError::none
+                                    : FileError::not_trusted; // a player could have moved it in
+}
+
+} // namespace
+
 FileError check_trusted_program(const char* path) {
     if (!is_absolute_path(path)) {
         return FileError::not_trusted; // it would be looked for where the players are
@@ -269,21 +300,7 @@ FileError check_trusted_program(const char* path) {
     WalkEnd end;
     FileError verdict = walk_to(path, WalkRules::trusted_program, end);
     if (verdict == FileError::none) {
-        const EntryLook& program = end.look;
-        if (program.kind == EntryKind::missing) {
-            verdict = FileError::file_missing;
-        } else if (program.kind == EntryKind::folder) {
-            verdict = FileError::is_directory;
-        } else if (program.kind != EntryKind::regular) {
-            verdict = FileError::not_regular_file;
-        } else if (!program.trusted_owner || program.writable_by_others) {
-            verdict = FileError::not_trusted;
-        } else if constexpr (!STICKY_FOLDER_HOLDS_SAFELY) {
-            // The walk found the folder safe on the way; holding the program asks for more.
-            if (!is_safe_holding_folder(holding_folder(end))) {
-                verdict = FileError::not_trusted;
-            }
-        }
+        verdict = verdict_on_program(end);
     }
     end_walk(end);
     return verdict;

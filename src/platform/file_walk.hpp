@@ -1,9 +1,12 @@
 // The walk along a file's name, one component at a time, with the rules that keep the paths
-// behind the names the operator's: a link is followed only when root or the user of the run
-// owns it and it stands in a safe folder; a folder is safe when root or the user of the run
-// owns it and nobody else can write it, or it is sticky (then nobody else can move the
-// entries of root and that user). Written once for every platform; each platform supplies the
-// steps (file_entries.hpp).
+// behind the names the operator's. A folder is safe to pass through when root or the user of
+// the run owns it and nobody else can write it, or it is sticky: nobody else can then move
+// the operator's entries out, and a player cannot move a folder of the operator's in (that
+// takes write access to the folder moved). A player can move a link or a file of the
+// operator's into a sticky folder, though, so a link is followed, and a program started, only
+// when root or the user of the run owns it and the folder that holds it is closed: owned by
+// one of them and writable by nobody else, sticky or not. Written once for every platform;
+// each platform supplies the steps (file_entries.hpp).
 #pragma once
 
 #include "platform/file_entries.hpp"
@@ -25,12 +28,11 @@ struct WalkEnd {
     bool folder_looked = false;
 };
 
-// A folder on the way: nobody else may take an entry out of it, rename one or change who may.
+// Safe to pass through on the way to a folder.
 bool is_safe_folder(const EntryLook& folder);
-// The folder that holds a link or a program: safe as above, and, where the platform lets a
-// file that someone else put beside it do harm (STICKY_FOLDER_HOLDS_SAFELY), nobody else may
-// put anything into it either.
-bool is_safe_holding_folder(const EntryLook& folder);
+// Safe to hold a link that is followed or a program that is started: nobody else can put one
+// there.
+bool is_closed_folder(const EntryLook& folder);
 // The folder that holds the last name, looked at on first use.
 const EntryLook& holding_folder(WalkEnd& end);
 
@@ -41,8 +43,9 @@ FileError walk_to(const char* path, WalkRules rules, WalkEnd& end);
 void end_walk(WalkEnd& end);
 
 // Whether a program may be started by that absolute name without any player being able to
-// put another in its place: a regular file owned by root or the user of the run that nobody
-// else can write, every folder from the root down to it safe, every link on the way checked.
+// put another in its place: a regular file with no other name, owned by root or the user of
+// the run, that nobody else can write, in a closed folder, every folder from the root down to
+// it safe, every link on the way checked.
 // FileError::none when it may; file_missing or path_missing when nothing stands there;
 // not_trusted when it cannot be trusted.
 FileError check_trusted_program(const char* path);

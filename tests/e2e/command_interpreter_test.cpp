@@ -26,8 +26,11 @@ bool exists_as_entry(const fs::path& path) {
 
 TEST(CommandInterpreter, RunDeletesOnlyTheOldGamesWispFiles) {
     ScratchDirectory dir;
-    const std::vector<std::string> doomed = {"WISP.DAT", "WISP1.DAT", "wispabcd.dat", "WISP_2.Dat",
-                                             "WISPLINK.DAT"};
+    // Whatever bytes stand after WISP, the name is one of WISP*.DAT's.
+    const std::vector<std::string> doomed = {"WISP.DAT",           "WISP1.DAT",    "wispabcd.dat",
+                                             "WISP_2.Dat",         "WISPLINK.DAT", "WISP+.DAT",
+                                             "WISP .DAT",          "WISP.x.dat",   "WISP\x1B[J.DAT",
+                                             "WISP\t\r\n\x7F.DAT", "WISP*?.DAT",   "WISP\\.DAT"};
     const std::vector<std::string> kept = {"WISPABCDE.DAT", "WISP1.DATX", "XWISP.DAT",
                                            "WISP1.TXT",     "WISP1",      "NOTES.DAT"};
     for (const std::string& name : doomed) {
@@ -153,14 +156,15 @@ TEST(CommandInterpreter, InterpreterThatCannotStartStopsTheRunBeforeAnyFile) {
 TEST(CommandInterpreter, ComspecNamesTheProgramStartedWithTheCommand) {
     ScratchDirectory dir;
     write_file(dir / "WISP1.DAT", "old game");
+    const fs::path tools = make_closed_folder(dir / "tools");
     // Notes its arguments, its directory and an entry of the environment, then fails:
     // only the start counts, never the exit status.
-    make_executable(dir / "recorder",
+    make_executable(tools / "recorder",
                     "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" \"$(pwd)\" \"$MARK\" > started-with\n"
                     "echo from the interpreter\nexit 9\n");
     const ProgramRun run =
         run_newgame({.directory = dir.path(),
-                     .environment = {"MARK=copied", "COMSPEC=" + (dir / "recorder").string()}});
+                     .environment = {"MARK=copied", "COMSPEC=" + (tools / "recorder").string()}});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "from the interpreter\n");
     EXPECT_EQ(read_file(dir / "started-with"),

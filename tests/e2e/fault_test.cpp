@@ -191,17 +191,24 @@ TEST_F(ReadOnlyMedium, WorkingDirectoryIsPermissionDenied) {
 
 class ReadOnlyMount : public OnAMedium, public ::testing::WithParamInterface<StopCase> {};
 
+// A mount at a game name could be a player's file system that never answers: whatever is
+// mounted there, the run is refused before it looks at anything, and every file keeps its
+// bytes.
 TEST_P(ReadOnlyMount, FileIsPermissionDenied) {
     const StopCase& stop = GetParam();
     const std::string name = RUN_FILES[stop.failing];
     ScratchDirectory dir;
     write_old_game(dir.path());
+    write_file(dir / "WISP1.DAT", "old wisp");
     const ReadOnlyFile read_only(dir / name);
     ASSERT_TRUE(read_only.read_only()) << read_only.why_not();
 
-    expect_failure(run_newgame({.directory = dir.path()}), C::permission_denied, stop.source_file);
-    expect_stopped_at(dir.path(), stop.failing, old_game());
-    EXPECT_EQ(read_file(dir / name), old_bytes(name));
+    expect_failure(run_newgame({.directory = dir.path()}), C::permission_denied, "run_new_game.cpp",
+                   "");
+    for (const char* each : RUN_FILES) {
+        EXPECT_EQ(read_file(dir / each), old_bytes(each)) << each;
+    }
+    EXPECT_TRUE(fs::exists(dir / "WISP1.DAT"));
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyMount, ::testing::ValuesIn(STOP_AT_EACH_FILE),
                          file_case_name);
@@ -331,13 +338,14 @@ RunOptions with_spare_handles(const fs::path& dir, int spare) {
                                       "COMSPEC=/bin/true"}};
 }
 
-// Without a handle the interpreter cannot be checked at start-up (its folders are opened one
-// by one), so it is not started: the run stops at it, before any file is touched.
+// Without a handle neither the interpreter can be checked at start-up (its folders are opened
+// one by one) nor the list of mounts read before the game directory is looked at: the run
+// stops at the latter, its first step, before any file is touched.
 TEST(TooManyFiles, NoHandleLeftStopsTheRunAtTheInterpreter) {
     ScratchDirectory dir;
     write_old_game(dir.path());
     const Snapshot before = snapshot(dir.path());
-    expect_failure(run_newgame(with_spare_handles(dir.path(), 0)), C::illegal_function_call,
+    expect_failure(run_newgame(with_spare_handles(dir.path(), 0)), C::too_many_files,
                    "run_new_game.cpp", "");
     EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -463,7 +471,7 @@ class SymbolicLink : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(SymbolicLink, ThatNamesNoOrdinaryFileStopsTheRun) {
     const LinkCase& link = GetParam();
     const std::string name = RUN_FILES[link.failing];
-    ScratchDirectory dir;
+    ScratchDirectory dir(Openness::operators_own); // where the operator's links are followed
     write_old_game(dir.path());
     fs::remove(dir / name);
     fs::create_symlink(link.target, dir / name);

@@ -56,9 +56,9 @@ void make_socket(const fs::path& path) {
 
 // What a player may leave under a game file's name in a directory the player may write, and
 // what the run meets it as: in a directory the players own, and in the operator's own
-// directory that anyone may write to but only an entry's owner may move things in (sticky).
-// A link of the operator's is followed only in the latter: in the former the players could
-// have moved it there.
+// directory that anyone may write to but only an entry's owner may move things out of
+// (sticky). A link of the operator's is followed in neither: in both the players could have
+// moved it there.
 struct Planted {
     const char* what;
     void (*plant)(const fs::path& at, const fs::path& victim);
@@ -85,12 +85,13 @@ const Planted PLANTED[] = {
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
      C::path_file_access_error, C::path_file_access_error},
+    // A player could have moved the operator's link into the sticky directory too.
     {"the operator's link to /dev/null",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/null", at); },
-     C::permission_denied, C::path_file_access_error},
+     C::permission_denied, C::permission_denied},
     {"the operator's link to /dev/zero",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
-     C::permission_denied, C::path_file_access_error},
+     C::permission_denied, C::permission_denied},
 };
 
 TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
@@ -220,9 +221,10 @@ TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
     }
 }
 
-// A COMSPEC interpreter of the test's own: a shell script that deletes nothing.
+// A COMSPEC interpreter of the test's own: a shell script that deletes nothing, in a folder
+// of the operator's below the directory.
 std::string interpreter_script(const fs::path& dir, const std::string& body) {
-    const fs::path path = dir / "interpreter.sh";
+    const fs::path path = make_closed_folder(dir / "tools") / "interpreter.sh";
     make_executable(path, "#!/bin/sh\n" + body);
     return "COMSPEC=" + path.string();
 }
@@ -241,7 +243,7 @@ std::pair<unsigned long, unsigned long> standard_signals(const std::string& line
 }
 
 TEST(Signals, InterruptWhileTheInterpreterRunsEndsOnlyTheInterpreter) {
-    ScratchDirectory tools;
+    ScratchDirectory tools(Openness::operators_own);
     // Read with the shell's own built-ins: a command it started (grep, say) could look while
     // the shell still holds its signals blocked around starting it.
     const std::string show = "while read -r line; do case $line in Sig[BI][lg][kn]:*) "
@@ -745,9 +747,7 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
     }
     std::vector<std::string> expected;
     for (const auto& [name, shown] : names) {
-        if (std::string(name) != "WISP\x7F.DAT") { // DEL is no name character to DOS
-            expected.push_back(std::string("Access denied - ") + shown + "\r");
-        }
+        expected.push_back(std::string("Access denied - ") + shown + "\r");
     }
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
@@ -758,6 +758,33 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
         << run.output;
     for (const auto& [name, shown] : names) {
         EXPECT_TRUE(fs::exists(dir / name)) << shown;
+    }
+}
+
+// A file the run creates keeps the owner's read and write whatever the umask, so that the next
+// run, of an operator who is not root too, can write it; the umask still decides the group's
+// and the others' bits.
+TEST(CreatedFiles, OwnerMayReadAndWriteThemWhateverTheUmask) {
+    const std::vector<std::string> as_operator =
+        why_not_as_nobody().empty() ? AS_NOBODY : std::vector<std::string>{};
+    const std::pair<const char*, mode_t> cases[] = {
+        {"0222", 0644}, {"0277", 0600}, {"0777", 0600}, {"0002", 0664}};
+    for (const auto& [mask, mode] : cases) {
+        ScratchDirectory dir;
+        std::vector<std::string> prefix = as_operator;
+        prefix.insert(prefix.end(),
+                      {"sh", "-c", std::string("umask ") + mask + "; exec \"$@\"", "sh"});
+        for (int run_number = 1; run_number <= 2; ++run_number) {
+            const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = prefix});
+            EXPECT_EQ(run.exit_status, 0)
+                << "umask " << mask << ", run " << run_number << ": " << run.output;
+            EXPECT_EQ(game_files(dir.path()), good_files()) << "umask " << mask;
+        }
+        for (const char* name : RUN_FILES) {
+            struct stat status {};
+            ASSERT_EQ(stat((dir / name).c_str(), &status), 0) << name;
+            EXPECT_EQ(status.st_mode & 07777, mode) << name << " with umask " << mask;
+        }
     }
 }
 

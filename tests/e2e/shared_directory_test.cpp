@@ -6,10 +6,12 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/linux/system_lists_linux.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -134,6 +137,7 @@ TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
 
 TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     SharedGame g;
+    fs::permissions(g.game, fs::perms(0755));
     // LOCATION.DAT -> deep/LOCATION.DAT, deep -> elsewhere/one, whose two/ holds a link to the
     // file in three/: links in a name's middle and at its end, relative and absolute, all of
     // them root's in folders that only root can write.
@@ -141,8 +145,8 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     fs::create_directories(g.elsewhere / "three");
     fs::rename(g.game / "LOCATION.DAT", g.elsewhere / "three" / "world");
     fs::create_symlink("../../three/world", g.elsewhere / "one" / "two" / "LOCATION.DAT");
-    fs::create_symlink(g.elsewhere / "one" / "two", g.scratch / "deep");
-    fs::create_symlink("../deep/LOCATION.DAT", g.game / "LOCATION.DAT");
+    fs::create_symlink(g.elsewhere / "one" / "two", g.elsewhere / "deep");
+    fs::create_symlink("../elsewhere/deep/LOCATION.DAT", g.game / "LOCATION.DAT");
 
     const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
     EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -150,9 +154,9 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     EXPECT_TRUE(fs::is_symlink(g.game / "LOCATION.DAT"));
 }
 
-// In a game directory that players can write and that is not sticky, they can move the
-// operator's own links: those are never followed there. The operator's fix, chmod +t on the
-// directory, makes them followed again.
+// In a game directory that players can write, they can move the operator's own links: those
+// are never followed there. A sticky directory keeps them from moving the operator's links
+// out, not from moving others of the operator's in, so there too they are refused.
 TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
     if (!is_root()) {
         GTEST_SKIP() << "needs root to run as a player with setpriv";
@@ -179,15 +183,73 @@ TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
 
         const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
         SCOPED_TRACE(sticky ? "sticky" : "not sticky");
-        if (sticky) {
-            EXPECT_EQ(run.exit_status, 0) << run.output;
-            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").new_bytes);
-            EXPECT_EQ(read_file(priv / "bulletin"), good_files().at("BULLETIN.WAL"));
-        } else {
-            expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
-            EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
-            EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
-        }
+        expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
+        EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
+        EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
+    }
+}
+
+// The sticky bit keeps a player from moving the operator's entries out of the game directory,
+// not from moving them in: a link of root's that a player moves or links in is never followed.
+TEST(LinksOnTheWay, RootsLinkThatAPlayerMovesInIsNeverFollowed) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    }
+    struct Case {
+        const char* what;
+        std::size_t failing; // in RUN_FILES
+        // Leaves root's link under the game name, as the player would; gives the file it
+        // leads to.
+        std::function<fs::path(const SharedGame&)> move_in;
+    };
+    const Case cases[] = {
+        {"root's link left in a player's folder, renamed in as PLAYER.IDX", 1,
+         [](const SharedGame& g) {
+             const fs::path players = g.scratch / "players";
+             fs::create_directory(players);
+             give_to_player(players);
+             write_file(g.elsewhere / "world", std::string(4764, 'w'));
+             fs::create_symlink(g.elsewhere / "world", players / "link");
+             fs::remove(g.game / "PLAYER.IDX"); // or a file of the player's: a name free to them
+             as_player("mv -f " + quoted(players / "link") + " " + quoted(g.game / "PLAYER.IDX"));
+             return g.elsewhere / "world";
+         }},
+        // With fs.protected_hardlinks=0 a player may link any file: root does it here.
+        {"the operator's link in another game, hard-linked in as BULLETIN.WAL", 0,
+         [](const SharedGame& g) {
+             const fs::path other = g.scratch / "other-game";
+             fs::create_directory(other);
+             fs::permissions(other, fs::perms::all | fs::perms::sticky_bit);
+             write_file(g.elsewhere / "other-world", std::string(4764, 'o'));
+             fs::create_symlink(g.elsewhere / "other-world", other / "LOCATION.DAT");
+             fs::remove(g.game / "BULLETIN.WAL");
+             EXPECT_EQ(link((other / "LOCATION.DAT").c_str(), (g.game / "BULLETIN.WAL").c_str()),
+                       0);
+             return g.elsewhere / "other-world";
+         }},
+        {"root's dangling link into a folder of root's, moved in as ASCI-MAP", 3,
+         [](const SharedGame& g) {
+             const fs::path players = g.scratch / "players";
+             fs::create_directory(players);
+             give_to_player(players);
+             fs::create_symlink(g.elsewhere / "made-by-the-run", players / "dangling");
+             fs::remove(g.game / "ASCI-MAP");
+             as_player("mv -f " + quoted(players / "dangling") + " " + quoted(g.game / "ASCI-MAP"));
+             return g.elsewhere / "made-by-the-run";
+         }},
+    };
+    for (const Case& c : cases) {
+        SharedGame g;
+        const fs::path target = c.move_in(g);
+        const std::optional<std::string> before =
+            fs::exists(target) ? std::optional<std::string>(read_file(target)) : std::nullopt;
+
+        const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
+        SCOPED_TRACE(c.what);
+        expect_failure(run, C::permission_denied, OPENED_IN.at(c.failing));
+        EXPECT_TRUE(fs::is_symlink(g.game / RUN_FILES[c.failing]));
+        EXPECT_EQ(fs::exists(target) ? std::optional<std::string>(read_file(target)) : std::nullopt,
+                  before);
     }
 }
 
@@ -204,6 +266,8 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
         {"root's file, in a directory anyone can write", fs::perms::all, false, true},
         {"root's file, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, false, true},
         {"a link of root's, in a directory anyone can write", fs::perms::all, true, true},
+        {"a link of root's, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, true,
+         true},
         {"root's file, in the operator's own directory", fs::perms(0755), false, false},
     };
     for (const Case& c : cases) {
@@ -287,6 +351,23 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              set_mode(g.elsewhere / "interpreter", 0777);
              return (g.elsewhere / "interpreter").string();
          }},
+        {"root's program in a sticky folder, where a player could have moved it",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.scratch / "interpreter", script);
+             return (g.scratch / "interpreter").string();
+         }},
+        {"root's program with a second name, which may be a player's hard link",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_hard_link(g.elsewhere / "interpreter", g.scratch / "second-name");
+             return (g.elsewhere / "interpreter").string();
+         }},
+        {"root's link in a sticky folder, where a player could have moved it",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             fs::create_symlink(g.elsewhere / "interpreter", g.scratch / "link");
+             return (g.scratch / "link").string();
+         }},
         {"root's program reached through a player's link",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
@@ -325,10 +406,10 @@ TEST(Interpreter, ComspecInTheOperatorsFoldersIsStartedByItsNameThroughLinks) {
     const fs::path mark = g.scratch / "started";
     make_executable(g.elsewhere / "interpreter",
                     "#!/bin/sh\necho \"$0 $*\" > " + quoted(mark) + "\n");
-    fs::create_symlink(g.elsewhere, g.scratch / "tools");
+    fs::create_symlink(g.elsewhere, g.elsewhere / "tools");
     // /bin is a link to usr/bin on Debian: a name through the system's own links is taken.
-    for (const std::string& comspec :
-         {(g.scratch / "tools" / "interpreter").string(), (g.elsewhere / "interpreter").string()}) {
+    for (const std::string& comspec : {(g.elsewhere / "tools" / "interpreter").string(),
+                                       (g.elsewhere / "interpreter").string()}) {
         fs::remove(mark);
         const ProgramRun run = run_newgame({.directory = g.game,
                                             .environment = {"COMSPEC=" + comspec},
@@ -339,6 +420,34 @@ TEST(Interpreter, ComspecInTheOperatorsFoldersIsStartedByItsNameThroughLinks) {
     const ProgramRun run = run_newgame(
         {.directory = g.game, .environment = {"COMSPEC=/bin/true"}, .command_prefix = BOUNDED});
     EXPECT_EQ(run.exit_status, 0) << run.output;
+}
+
+// newgame kept in a sticky folder looks for its interpreter beside itself, where a player
+// could have moved in any program of root's, or root's link to one: it is refused.
+TEST(Interpreter, ShippedInterpreterInAStickyFolderIsNeverStarted) {
+    const std::pair<const char*, bool> cases[] = {{"root's link to a program of root's", true},
+                                                  {"root's program", false}};
+    for (const auto& [what, as_link] : cases) {
+        SharedGame g; // g.game is sticky and anyone may write it
+        const fs::path mark = g.scratch / "started";
+        make_executable(g.elsewhere / "program",
+                        "#!/bin/sh\necho started > " + quoted(mark) + "\nrm -f WISP*.DAT\n");
+        fs::copy_file(newgame_program(), g.game / "newgame");
+        if (as_link) {
+            fs::create_symlink(g.elsewhere / "program", g.game / "newgame-command");
+        } else {
+            fs::copy_file(g.elsewhere / "program", g.game / "newgame-command");
+        }
+        write_file(g.game / "WISP1.DAT", "old wisp");
+        const auto before = snapshot(g.game);
+
+        const ProgramRun run = run_newgame(
+            {.directory = g.game, .command_prefix = BOUNDED, .program = g.game / "newgame"});
+        SCOPED_TRACE(what);
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+        EXPECT_FALSE(fs::exists(mark));
+        EXPECT_EQ(snapshot(g.game), before);
+    }
 }
 
 bool still_running(int pid) {
@@ -428,6 +537,7 @@ class Claim {
         }
         fd_ = open(path.c_str(), lease ? O_RDONLY : O_RDWR);
         EXPECT_GE(fd_, 0) << path;
+        why_not_ = kind;
         struct flock range {};
         range.l_type = lease ? F_RDLCK : F_WRLCK;
         range.l_whence = SEEK_SET;
@@ -441,15 +551,22 @@ class Claim {
         } else if (lease) {
             result = fcntl(fd_, F_SETLEASE, F_RDLCK);
         }
-        EXPECT_EQ(result, 0) << kind << ": " << std::strerror(errno);
+        if (result == 0) {
+            why_not_.clear();
+        } else {
+            why_not_ += ": " + std::string(std::strerror(errno));
+        }
     }
     ~Claim() { close(fd_); }
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
     bool lease_held() const { return fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+    // Empty when the claim is held, else what could not be taken and why.
+    const std::string& why_not() const { return why_not_; }
 
   private:
     int fd_ = -1;
+    std::string why_not_;
 };
 
 const char* const CLAIMS[] = {"POSIX record lock", "OFD record lock", "flock", "lease"};
@@ -462,6 +579,7 @@ TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChan
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
             SharedGame g;
             const Claim claim(g.game / RUN_FILES[failing], kind);
+            ASSERT_EQ(claim.why_not(), "");
             const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
             SCOPED_TRACE(std::string(kind) + " on " + RUN_FILES[failing]);
             expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
@@ -473,6 +591,151 @@ TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChan
             }
         }
     }
+}
+
+// A game directory on a medium of its own, mounted in the test process's mount namespace, for
+// as long as the object lives. The file systems differ in the device that stat shows: btrfs
+// shows its subvolume's, where the lock list names the file system's.
+class GameOnMedium {
+  public:
+    explicit GameOnMedium(const std::string& medium) {
+        why_not_ = why_no_private_mounts();
+        if (!why_not_.empty()) {
+            return;
+        }
+        fs::create_directory(game_);
+        std::vector<std::vector<std::string>> steps;
+        if (medium == "tmpfs") {
+            steps = {{"mount", "-t", "tmpfs", "-o", "size=4M,mode=0755", "tmpfs", game_.string()}};
+        } else if (medium == "overlayfs") {
+            for (const char* layer : {"lower", "upper", "work"}) {
+                fs::create_directory(scratch_ / layer);
+            }
+            write_old_game(scratch_ / "lower"); // the files come from the lower layer
+            steps = {{"mount", "-t", "overlay", "overlay", "-o",
+                      "lowerdir=" + (scratch_ / "lower").string() +
+                          ",upperdir=" + (scratch_ / "upper").string() +
+                          ",workdir=" + (scratch_ / "work").string(),
+                      game_.string()}};
+        } else if (medium == "btrfs") {
+            const std::string image = (scratch_ / "btrfs.img").string();
+            steps = {{"truncate", "-s", "128M", image},
+                     {"mkfs.btrfs", "-q", image},
+                     {"mount", "-o", "loop", image, game_.string()}};
+        }
+        for (const std::vector<std::string>& step : steps) {
+            if (command_output({"sh", "-c", "command -v " + step.front()}).empty()) {
+                why_not_ = step.front() + " is not installed";
+                return;
+            }
+            std::vector<std::string> quiet = {"sh", "-c", "\"$@\" >/dev/null 2>&1", "sh"};
+            quiet.insert(quiet.end(), step.begin(), step.end());
+            if (run_command(quiet) != 0) {
+                why_not_ = "cannot make a " + medium + " here (" + step.front() + " failed)";
+                return;
+            }
+        }
+        mounted_ = true;
+        fs::permissions(game_, fs::perms(0755));
+        if (medium != "overlayfs") {
+            write_old_game(game_);
+        }
+    }
+    ~GameOnMedium() {
+        if (mounted_) {
+            umount2(game_.c_str(), MNT_DETACH);
+        }
+    }
+    GameOnMedium(const GameOnMedium&) = delete;
+    GameOnMedium& operator=(const GameOnMedium&) = delete;
+
+    const std::string& why_not() const { return why_not_; }
+    const fs::path& game() const { return game_; }
+
+  private:
+    ScratchDirectory scratch_{Openness::operators_own};
+    fs::path game_ = scratch_ / "game";
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// Claims are found on every file system, btrfs among them, and a lease is found before the
+// opening, which would break it.
+TEST(Claims, FoundOnEveryFileSystemAndNoLeaseIsBroken) {
+    if (!is_root()) {
+        GTEST_SKIP() << "needs root to mount the file systems";
+    }
+    for (const char* medium : {"tmpfs", "overlayfs", "btrfs"}) {
+        for (const char* kind : CLAIMS) {
+            const GameOnMedium m(medium);
+            if (!m.why_not().empty()) {
+                GTEST_SKIP() << m.why_not();
+            }
+            const fs::path world = m.game() / "LOCATION.DAT";
+            const std::string old_world = read_file(world);
+            const Claim claim(world, kind);
+            SCOPED_TRACE(std::string(kind) + " on " + medium);
+            if (!claim.why_not().empty()) {
+                ADD_FAILURE() << claim.why_not();
+                continue;
+            }
+            const ProgramRun run = run_newgame({.directory = m.game(), .command_prefix = BOUNDED});
+            expect_failure(run, C::permission_denied, "run_new_game.cpp");
+            EXPECT_EQ(read_file(world), old_world);
+            if (std::string(kind) == "lease") {
+                EXPECT_TRUE(claim.lease_held()); // looked for, not broken
+            }
+        }
+    }
+}
+
+// What a run reads of the system's list of locks is bounded, whatever the players hold, and
+// the list is read once: a flood of locks makes no run slower than that, and stops none.
+TEST(Claims, WhatIsReadOfTheLockListIsBoundedAndTheRunGoesOn) {
+    if (!has_strace()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    ScratchDirectory dir;
+    // Twice the lines the bound holds, some fifty bytes each, held only for the one run.
+    const int held = open((dir / "flood").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    const int locks = static_cast<int>(2 * LOCK_LIST_READ_LIMIT / 40);
+    for (int i = 0; i < locks; ++i) {
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = 2 * i;
+        range.l_len = 1;
+        ASSERT_EQ(fcntl(held, F_SETLK, &range), 0) << i;
+    }
+    const fs::path game = make_closed_folder(dir / "game");
+    write_file(game / "BULLETIN.WAL", "old news\r\n"); // a file to look for claims on
+    const fs::path trace = dir / "trace";
+    const ProgramRun run =
+        run_newgame({.directory = game,
+                     .command_prefix = BOUNDED,
+                     .arguments = {"-o", trace.string(), "-y", "-e", "trace=openat,read",
+                                   newgame_program().string()},
+                     .program = "strace"});
+    close(held);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(game_files(game), good_files());
+    std::size_t opened = 0;
+    std::size_t bytes = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("openat(") && line.find("\"/proc/locks\"") != std::string::npos) {
+            ++opened;
+        }
+        const std::size_t result = line.rfind(" = ");
+        if (line.starts_with("read(") && line.find("</proc/locks>") != std::string::npos &&
+            result != std::string::npos) {
+            bytes += std::stoul(line.substr(result + 3));
+        }
+    }
+    EXPECT_EQ(opened, 1U);
+    EXPECT_GT(bytes, 0U);
+    EXPECT_LE(bytes, LOCK_LIST_READ_LIMIT);
 }
 
 // strace holds the opening of the name for a second, while the test changes what stands
@@ -519,6 +782,48 @@ TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
     }
 }
 
+// A file system that a player's program answers for (FUSE, where user_allow_other lets the
+// player open it to root) can leave whatever looks into it waiting for ever: one at a game
+// name, or holding the game directory, is refused before anything looks at the game.
+// The run in the directory, with the file system's connection ended if the run still waits
+// after a while (a bound, not a measure: a run takes milliseconds), so that a run that waits
+// on it, and its interpreter, end and fail the test instead of holding it.
+ProgramRun run_beside(SilentFuseMount& silent, const fs::path& dir) {
+    StartedRun started = start_newgame({.directory = dir});
+    for (int waited = 0; waited < 3000 && still_running(started.pid); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    silent.end_connection();
+    return finish_run(started);
+}
+
+TEST(FileSystems, AnotherUsersFileSystemThatNeverAnswersIsRefusedBeforeItIsLookedAt) {
+    for (const char* name : RUN_FILES) {
+        SharedGame g;
+        write_file(g.game / "WISP1.DAT", "old wisp");
+        SilentFuseMount silent(g.game / name);
+        if (!silent.mounted()) {
+            GTEST_SKIP() << silent.why_not();
+        }
+        const ProgramRun run = run_beside(silent, g.game);
+        SCOPED_TRACE(std::string("a player's file system at ") + name);
+        expect_failure(run, C::permission_denied, "run_new_game.cpp", "");
+        for (const char* each : RUN_FILES) {
+            EXPECT_EQ(read_file(g.game / each), old_game().at(each).old_bytes) << each;
+        }
+        EXPECT_TRUE(fs::exists(g.game / "WISP1.DAT"));
+    }
+    SharedGame g;
+    const fs::path game = g.scratch / "players-game";
+    fs::create_directory(game);
+    SilentFuseMount silent(game);
+    if (!silent.mounted()) {
+        GTEST_SKIP() << silent.why_not();
+    }
+    SCOPED_TRACE("the game directory a player's file system");
+    expect_failure(run_beside(silent, game), C::permission_denied, "run_new_game.cpp", "");
+}
+
 // newgame at a stack limit of this many KiB, the stack's start not moved at random, with no
 // environment but what it needs: the same stack for every run.
 ProgramRun run_with_stack(const fs::path& dir, int kib) {
@@ -544,13 +849,14 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
         }
     }
     SharedGame g;
+    fs::permissions(g.game, fs::perms(0755));
     fs::create_directories(g.elsewhere / "a" / "b");
-    fs::create_symlink(g.elsewhere / "a", g.scratch / "to-a");
+    fs::create_symlink(g.elsewhere / "a", g.elsewhere / "to-a");
     for (const char* name : RUN_FILES) {
         fs::rename(g.game / name, g.elsewhere / "a" / "b" / name);
         fs::create_symlink(std::string("b/") + name,
                            g.elsewhere / "a" / (std::string(name) + ".link"));
-        fs::create_symlink(g.scratch / "to-a" / (std::string(name) + ".link"), g.game / name);
+        fs::create_symlink(g.elsewhere / "to-a" / (std::string(name) + ".link"), g.game / name);
     }
     const ProgramRun run = run_with_stack(g.game, enough);
     EXPECT_EQ(run.exit_status, 0) << "at " << enough << " KiB: signal " << run.end_signal;

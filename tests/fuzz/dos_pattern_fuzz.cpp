@@ -1,5 +1,6 @@
 // The interpreter's 8.3 pattern matcher against a plain matcher written here from the rules:
-// the pattern and the name are taken field by field, '?' takes one character or the padding,
+// the pattern and the name (split at its last dot, any bytes) are taken field by field, '?' takes
+// one character or the padding,
 // '*' takes the rest of its field, and everything is compared in capitals.
 #include "command/dos_pattern.hpp"
 
@@ -29,6 +30,18 @@ struct Parts {
 // Name and extension at the first dot; no part may be empty when it is there.
 std::optional<Parts> split(std::string_view text) {
     const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+        return text.empty() ? std::nullopt : std::optional<Parts>(Parts{text, {}});
+    }
+    if (dot == 0 || dot + 1 == text.size()) {
+        return std::nullopt;
+    }
+    return Parts{text.substr(0, dot), text.substr(dot + 1)};
+}
+
+// A file name's name and extension for matching: at the last dot, no part empty.
+std::optional<Parts> split_at_last_dot(std::string_view text) {
+    const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos) {
         return text.empty() ? std::nullopt : std::optional<Parts>(Parts{text, {}});
     }
@@ -100,10 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<Parts> name = split(name_text);
     const bool name_valid = name && valid_name_part(name->name, DOS_NAME_LENGTH) &&
                             valid_name_part(name->extension, DOS_EXTENSION_LENGTH);
-
     if (dos_name_fields(name_text).has_value() != name_valid) {
         std::abort();
     }
+    // A file name is matched by any bytes, its extension after the last dot.
+    const std::optional<Parts> matched = split_at_last_dot(name_text);
+    const bool matched_fits = matched && matched->name.size() <= DOS_NAME_LENGTH &&
+                              matched->extension.size() <= DOS_EXTENSION_LENGTH;
     const std::optional<DosNameFields> fields = dos_pattern_fields(pattern_text);
     if (fields.has_value() != pattern_valid) {
         std::abort();
@@ -111,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fields) {
         return 0;
     }
-    const bool expected = name_valid && part_matches(pattern->name, name->name) &&
-                          part_matches(pattern->extension, name->extension);
+    const bool expected = matched_fits && part_matches(pattern->name, matched->name) &&
+                          part_matches(pattern->extension, matched->extension);
     if (dos_pattern_matches(*fields, name_text) != expected) {
         std::abort();
     }

@@ -32,21 +32,26 @@ void make_executable(const std::filesystem::path& path, const std::string& bytes
     std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
-ScratchDirectory::ScratchDirectory() {
+ScratchDirectory::ScratchDirectory(Openness openness) {
     std::string pattern = (std::filesystem::temp_directory_path() / "newgame-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     path_ = pattern;
-    // Other users (setpriv tests) must be able to enter it and make files in it; sticky, like
-    // /tmp, so that only the owner of an entry may move it: a folder the operator may keep
-    // links and programs in. Wine shows no sticky bit, only a folder everyone may write: under
-    // it the folder is the operator's, which others may only enter.
+    // Other users (setpriv tests) must be able to enter it, and in a shared one make files;
+    // sticky, like /tmp, so that only the owner of an entry may move it out. Wine shows no
+    // sticky bit, only a folder everyone may write: under it every scratch folder is the
+    // operator's, which others may only enter.
     using std::filesystem::perms;
-    std::filesystem::permissions(
-        path_, runs_under_launcher() ? perms::owner_all | perms::group_read | perms::group_exec |
-                                           perms::others_read | perms::others_exec
-                                     : perms::all | perms::sticky_bit);
+    std::filesystem::permissions(path_, openness == Openness::shared && !runs_under_launcher()
+                                            ? perms::all | perms::sticky_bit
+                                            : perms(0755));
+}
+
+std::filesystem::path make_closed_folder(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms(0755));
+    return path;
 }
 
 ScratchDirectory::~ScratchDirectory() {

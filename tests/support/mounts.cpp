@@ -5,11 +5,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fuse.h>
 #include <memory>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace newgame::testing {
 
@@ -153,6 +158,112 @@ ReadOnlyFile::~ReadOnlyFile() {
     if (mounted_) {
         umount2(path_.c_str(), MNT_DETACH);
     }
+}
+
+namespace {
+
+// Reads the next request; its header, or an opcode of 0 when the read fails.
+fuse_in_header next_request(int fd, std::vector<char>& buffer) {
+    fuse_in_header header{};
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got >= static_cast<ssize_t>(sizeof header)) {
+        std::memcpy(&header, buffer.data(), sizeof header);
+    }
+    return header;
+}
+
+bool reply(int fd, std::uint64_t unique, int error, const void* body, std::size_t size) {
+    fuse_out_header header{};
+    header.len = static_cast<std::uint32_t>(sizeof header + size);
+    header.error = error;
+    header.unique = unique;
+    std::vector<char> message(sizeof header + size);
+    std::memcpy(message.data(), &header, sizeof header);
+    if (size > 0) {
+        std::memcpy(message.data() + sizeof header, body, size);
+    }
+    return write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size());
+}
+
+} // namespace
+
+SilentFuseMount::SilentFuseMount(const fs::path& at) : path_(at) {
+    why_not_ = why_no_private_mounts();
+    if (!why_not_.empty()) {
+        return;
+    }
+    fuse_fd_ = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse_fd_ < 0) {
+        why_not_ = std::string("cannot open /dev/fuse: ") + std::strerror(errno);
+        return;
+    }
+    const bool folder = fs::is_directory(at);
+    const std::string options = "fd=" + std::to_string(fuse_fd_) +
+                                (folder ? ",rootmode=40755" : ",rootmode=100644") +
+                                ",user_id=65534,group_id=65534,allow_other";
+    if (mount("silent", at.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        why_not_ = std::string("cannot mount a FUSE file system: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+    answering_ = std::thread([this, folder] { answer_until_stopped(folder); });
+}
+
+// The start, the root's attributes (for long), and whether one may enter, as a file system
+// that cannot tell (ENOSYS), which the kernel then never asks again; nothing else.
+void SilentFuseMount::answer_until_stopped(bool folder) {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (!stop_) {
+        pollfd waiting{fuse_fd_, POLLIN, 0};
+        constexpr int PAUSE_MILLISECONDS = 50;
+        if (poll(&waiting, 1, PAUSE_MILLISECONDS) <= 0 || (waiting.revents & POLLIN) == 0) {
+            if ((waiting.revents & (POLLERR | POLLHUP)) != 0) {
+                return;
+            }
+            continue;
+        }
+        const fuse_in_header request = next_request(fuse_fd_, buffer);
+        if (request.opcode == FUSE_INIT) {
+            fuse_init_out init{};
+            init.major = FUSE_KERNEL_VERSION;
+            init.minor = FUSE_KERNEL_MINOR_VERSION;
+            init.max_write = 4096;
+            reply(fuse_fd_, request.unique, 0, &init, sizeof init);
+        } else if (request.opcode == FUSE_ACCESS) {
+            reply(fuse_fd_, request.unique, -ENOSYS, nullptr, 0);
+        } else if (request.opcode == FUSE_GETATTR && request.nodeid == FUSE_ROOT_ID) {
+            fuse_attr_out attributes{};
+            constexpr std::uint64_t AN_HOUR = 3600;
+            attributes.attr_valid = AN_HOUR;
+            attributes.attr.ino = FUSE_ROOT_ID;
+            attributes.attr.mode = folder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+            attributes.attr.nlink = folder ? 2 : 1;
+            attributes.attr.uid = 65534;
+            attributes.attr.gid = 65534;
+            reply(fuse_fd_, request.unique, 0, &attributes, sizeof attributes);
+        } else if (request.opcode == 0) {
+            return; // the connection ended
+        }
+    }
+}
+
+void SilentFuseMount::end_connection() {
+    stop_ = true;
+    if (answering_.joinable()) {
+        answering_.join();
+    }
+    if (fuse_fd_ >= 0) {
+        close(fuse_fd_); // the last handle: every request still waiting ends in an error
+        fuse_fd_ = -1;
+    }
+    if (mounted_) {
+        umount2(path_.c_str(), MNT_DETACH);
+        mounted_ = false;
+    }
+}
+
+SilentFuseMount::~SilentFuseMount() {
+    end_connection();
 }
 
 } // namespace newgame::testing

@@ -5,9 +5,11 @@
 
 #include "file_helpers.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace newgame::testing {
 
@@ -78,6 +80,32 @@ class ReadOnlyFile {
     std::filesystem::path path_;
     bool mounted_ = false;
     std::string why_not_;
+};
+
+// A FUSE file system of another user (nobody's, open to everyone as user_allow_other lets a
+// user make it) whose program tells what its root is and answers nothing else: whatever looks
+// up a name in it, opens or lists it waits until the object goes, which ends the connection.
+class SilentFuseMount {
+  public:
+    explicit SilentFuseMount(const std::filesystem::path& at);
+    ~SilentFuseMount();
+    SilentFuseMount(const SilentFuseMount&) = delete;
+    SilentFuseMount& operator=(const SilentFuseMount&) = delete;
+
+    bool mounted() const { return mounted_ && why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+    // Ends the connection and the mount: whatever waits for an answer gets an error.
+    void end_connection();
+
+  private:
+    void answer_until_stopped(bool folder);
+
+    std::filesystem::path path_;
+    int fuse_fd_ = -1;
+    bool mounted_ = false;
+    std::string why_not_;
+    std::atomic<bool> stop_{false};
+    std::thread answering_;
 };
 
 } // namespace newgame::testing

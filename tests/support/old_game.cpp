@@ -155,7 +155,7 @@ void expect_aliases_stop_the_run(const std::vector<Alias>& aliases,
                                  const std::vector<std::string>& environment,
                                  ReportCheck expect_report) {
     for (const Alias& alias : aliases) {
-        ScratchDirectory dir;
+        ScratchDirectory dir(Openness::operators_own); // where the operator's links are followed
         write_same_size_old_game(dir.path());
         alias.make(dir.path());
         std::map<std::string, std::string> before;

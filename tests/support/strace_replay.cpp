@@ -191,7 +191,8 @@ std::string signature(const Call& call) {
         const std::string& argument = call.arguments[i];
         const bool filled = argument.starts_with("0x") || argument.starts_with("{") ||
                             argument.starts_with("[") ||
-                            (is_string_argument(argument) && READING_CALLS.count(call.name) != 0);
+                            (is_string_argument(argument) &&
+                             (READING_CALLS.count(call.name) != 0 || call.name == "getcwd"));
         text += (i > 0 ? ", " : "") + (filled ? std::string("*") : argument);
     }
     return text + ")";

@@ -27,10 +27,17 @@ TEST(DosPattern, WhichNamesAPatternTakes) {
         {"WISP*.DAT", "WISP1", false},
         {"WISP*.DAT", "WISP1.DA", false},
         {"WISP*.DAT", "WISP1.DAT.", false},
-        {"WISP*.DAT", "WISP.1.DAT", false}, // a second dot
-        {"WISP*.DAT", "WISP 1.DAT", false}, // blanks never stand in a DOS name
         {"WISP*.DAT", ".WISP.DAT", false},
         {"WISP*.DAT", "WISP1.DAT~", false},
+        // Whatever the four bytes after WISP are, the name is one of the pattern's.
+        {"WISP*.DAT", "WISP.1.DAT", true}, // the extension follows the last dot
+        {"WISP*.DAT", "WISP 1.DAT", true},
+        {"WISP*.DAT", "WISP+.DAT", true},
+        {"WISP*.DAT", "WISP\x01\x1B[2J.DAT", false}, // five bytes after WISP
+        {"WISP*.DAT", "WISP\x1B[J.dat", true},
+        {"WISP*.DAT", "WISP\t\r\n*.DAT", true},
+        {"WISP*.DAT", "WISP....DAT", true},
+        {"WISP*.DAT", "WISP1.D T", false},
         // '?' takes any one character or the blank padding.
         {"WISP?.DAT", "WISP.DAT", true},
         {"WISP?.DAT", "WISP1.DAT", true},

@@ -93,7 +93,7 @@ TEST(FolderRights, WhatOthersMayDoAndWhatTheRulesMakeOfIt) {
         bool may_remove;
         bool may_write;
         bool on_the_way; // is_safe_folder
-        bool holding;    // is_safe_holding_folder
+        bool holding;    // is_closed_folder
     };
     const std::wstring own =
         L"O:" + OPERATOR + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + OPERATOR + L")";
@@ -161,7 +161,7 @@ TEST(FolderRights, WhatOthersMayDoAndWhatTheRulesMakeOfIt) {
         EXPECT_EQ(judged.rights.may_write, c.may_write);
         const EntryLook folder = looked_as(EntryKind::folder, judged.rights);
         EXPECT_EQ(is_safe_folder(folder), c.on_the_way);
-        EXPECT_EQ(is_safe_holding_folder(folder), c.holding);
+        EXPECT_EQ(is_closed_folder(folder), c.holding);
     }
 }
 

@@ -48,6 +48,9 @@ FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bo
     }
     return FileError::none;
 }
+FileError find_record_locks(NativeFile /*file*/) {
+    return FileError::none;
+}
 std::size_t root_length(const char* /*path*/) {
     return 0;
 }

@@ -56,7 +56,7 @@ class RecordingInterpreter : public ::testing::Test {
     }
     void TearDown() override { unsetenv("COMSPEC"); }
 
-    ScratchDirectory dir_;
+    ScratchDirectory dir_{newgame::testing::Openness::operators_own};
     std::filesystem::path script_ = dir_ / "interpreter.sh";
     std::filesystem::path record_ = dir_ / "started-with";
 };

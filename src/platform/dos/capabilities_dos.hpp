@@ -13,7 +13,9 @@ constexpr bool RUNS_NEED_A_TURN = false;
 // take over for the key wait.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = false;
 
-// DOS has no owners: no folder is anyone else's.
-constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+// No other user can put a file system of theirs under the game's names.
+constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = false;
+// No file has a second name.
+constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
 
 } // namespace newgame

@@ -12,8 +12,10 @@ constexpr bool RUNS_NEED_A_TURN = true;
 // The terminal is put into a mode without echo and lines for the key wait, and back.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 
-// A sticky folder holds a link or a program safely: only its owner and root may move an
-// entry there, and what others put beside it changes nothing.
-constexpr bool STICKY_FOLDER_HOLDS_SAFELY = true;
+// Another user can mount a file system (FUSE) at a game name or over the game directory, which
+// may never answer: the mounts are looked at before the names are.
+constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = true;
+// A program with a second name may be a player's hard link of one of root's programs.
+constexpr bool PROGRAMS_HAVE_ONE_NAME = true;
 
 } // namespace newgame

@@ -1,5 +1,6 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
+#include "platform/linux/system_lists_linux.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,8 @@ namespace newgame {
 namespace {
 
 constexpr mode_t NEW_FILE_MODE = 0666; // narrowed by the operator's umask
+constexpr mode_t OWNER_READ_WRITE = S_IRUSR | S_IWUSR;
+constexpr mode_t PERMISSION_BITS = 07777;
 
 int descriptor(NativeFile file) {
     return static_cast<int>(file.handle);
@@ -151,15 +154,28 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
+// statx, for the mount the name leads through as well: the lock list names a file by its
+// mount's device, which on btrfs is not the one stat shows.
 EntryLook look_at_entry(NativeFolder folder, const char* name) {
-    struct stat status {};
-    if (::fstatat(folder_descriptor(folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx found {};
+    if (::statx(folder_descriptor(folder), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0) {
         if (errno == ENOENT) {
             return EntryLook{};
         }
         return failed_look(errno);
     }
-    return look_of(status);
+    struct stat status {};
+    status.st_dev = makedev(found.stx_dev_major, found.stx_dev_minor);
+    status.st_ino = found.stx_ino;
+    status.st_mode = found.stx_mode;
+    status.st_uid = found.stx_uid;
+    status.st_nlink = found.stx_nlink;
+    EntryLook look = look_of(status);
+    if ((found.stx_mask & STATX_MNT_ID) != 0) {
+        look.identity.mount = found.stx_mnt_id;
+    }
+    return look;
 }
 
 EntryLook look_at_folder(NativeFolder folder) {
@@ -236,14 +252,58 @@ FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
     }
 }
 
+// A file the run creates is one the next run must write too: the operator's umask decides
+// who else may read and write it, never that the owner may not.
 FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& /*looked*/) {
     const int fd = open_retrying(folder_descriptor(folder), name,
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK);
-    if (fd >= 0) {
-        return opened_file(fd);
+    if (fd < 0) {
+        return FileResult{
+            errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
     }
-    return FileResult{
-        errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int native = errno;
+        close_quietly(fd);
+        return FileResult{file_error_from_native(native), {}, 0, {}};
+    }
+    if ((status.st_mode & OWNER_READ_WRITE) != OWNER_READ_WRITE &&
+        ::fchmod(fd, (status.st_mode & PERMISSION_BITS) | OWNER_READ_WRITE) != 0) {
+        const int native = errno;
+        close_quietly(fd);
+        return FileResult{file_error_from_native(native), {}, 0, {}};
+    }
+    return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
+}
+
+// Looked for on the run's own handle: F_OFD_GETLK tells of any record lock, a process's or an
+// open file description's, that a lock of the whole file would meet, and takes none. A file
+// system that keeps no such locks cannot be asked, and nobody can hold one there.
+FileError find_record_locks(NativeFile file) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int result = -1;
+    do {
+        result = ::fcntl(descriptor(file), F_OFD_GETLK, &whole);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS
+                   ? FileError::none
+                   : file_error_from_native(errno);
+    }
+    return whole.l_type == F_UNLCK ? FileError::none : FileError::sharing_violation;
+}
+
+FileError find_stalling_mounts(std::span<const char* const> names) {
+    switch (const int native = mounts_may_stall(names)) {
+    case 0:
+        return FileError::none;
+    case -1:
+        return FileError::sharing_violation;
+    default:
+        return file_error_from_native(native);
+    }
 }
 
 std::size_t root_length(const char* path) {

@@ -13,8 +13,10 @@ constexpr bool RUNS_NEED_A_TURN = true;
 // The console is put into a mode without echo and lines for the key wait, and back.
 constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 
-// A folder that others may add to holds nothing safely: a program loads libraries from its
-// own folder first, and a file made there inherits the folder's entries.
-constexpr bool STICKY_FOLDER_HOLDS_SAFELY = false;
+// No other user can put a file system of theirs under the game's names.
+constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = false;
+// Windows keeps its own programs under several names (the component store), and a hard link
+// takes write access to the file: a second name of the interpreter says nothing.
+constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
 
 } // namespace newgame
