@@ -1,6 +1,10 @@
 # Installation in the layout the system expects. The Debian package is made by debhelper
 # from debian/ over these same rules; CPack packs the Windows .zip.
 
+# Folders the install makes are 0755 whatever the umask: newgame refuses an interpreter
+# below a folder that anyone but its owner may write.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS newgame RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The command interpreter is a helper that only newgame starts, so it lives with the
 # system's other helpers, where newgame looks for it (NEWGAME_INTERPRETER_DIR).

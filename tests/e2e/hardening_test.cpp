@@ -181,8 +181,9 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
     const ProgramRun run = run_newgame(
         {.directory = dir.path(),
          .frozen_time = std::nullopt,
-         .arguments = {"-s", "KILL", "60", "strace", "-o", "/dev/null", "-e", "trace=pread64", "-e",
-                       "inject=pread64:retval=0:when=" + from + "+", newgame_program().string()},
+         .arguments = {"-s", "KILL", HANG_SECONDS, "strace", "-o", "/dev/null", "-e",
+                       "trace=pread64", "-e", "inject=pread64:retval=0:when=" + from + "+",
+                       newgame_program().string()},
          .program = "timeout"});
     expect_failure(run, C::path_file_access_error, "place_items.cpp");
     EXPECT_EQ(read_file(dir / "ASCI-MAP"), same_size_old_game().at("ASCI-MAP"));
@@ -430,8 +431,8 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
 // names, or else in the home directory, when the place and every folder on the way to it are
 // safe from the players; never through a link, never in the game directory.
 TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to make folders of another user and run as that user";
+    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     struct PlaceCase {
         const char* what;
@@ -714,8 +715,8 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
 // A name the interpreter cannot delete is shown to the operator, and a player chose it: no
 // byte that a terminal could act on reaches the screen.
 TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run the interpreter as a player with setpriv";
+    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     ScratchDirectory dir;
     // A directory the player cannot change: every delete is refused.

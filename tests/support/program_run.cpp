@@ -140,7 +140,7 @@ int wait_for(int pid) {
             throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
         }
     }
-    if (runs_under_launcher()) {
+    if (runs_under_launcher() || geteuid() != 0) {
         sweep_ended_clock_segments();
     }
     return status;
@@ -186,8 +186,7 @@ ProgramRun run_newgame(const RunOptions& options) {
 
 StartedRun start_newgame(const RunOptions& options) {
     std::vector<std::string> words;
-    if (options.frozen_time && !options.command_prefix.empty() && geteuid() == 0 &&
-        !runs_under_launcher()) {
+    if (options.frozen_time && !options.command_prefix.empty() && !runs_under_launcher()) {
         // A prefix may start newgame as a child of its own (timeout does), whose clock
         // segments no process id known here names: such a run gets a /dev/shm of its own, in
         // a mount namespace of its own, gone with the run.
@@ -252,14 +251,20 @@ ProgramRun finish_run(StartedRun& started) {
 }
 
 std::vector<std::string> private_shared_memory() {
-    std::vector<std::string> words = {"unshare", "--mount", "--propagation", "private"};
     if (geteuid() != 0) {
-        words.emplace_back("--map-root-user");
+        // A user namespace, the only way a normal user gets a mount of its own, shows root's
+        // folders as nobody's, and the run would then refuse its interpreter below them. Such
+        // a run shares /dev/shm, and wait_for() sweeps up what it leaves there.
+        return {};
     }
-    words.insert(
-        words.end(),
-        {"sh", "-c", "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"", "sh"});
-    return words;
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "sh",
+            "-c",
+            "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"",
+            "sh"};
 }
 
 int run_command(const std::vector<std::string>& argv_words) {

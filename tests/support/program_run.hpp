@@ -63,10 +63,14 @@ ProgramRun finish_run(StartedRun& started);
 // process cannot be made.
 int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_child);
 // Waits for a process that spawn() started and gives its wait status; never waits for "any
-// child". Removes what libfaketime left behind for it.
+// child". Removes what libfaketime left behind for it, and for a normal user or under a
+// launcher what any ended process left.
 int wait_for(int pid);
+// How long a run may take before it counts as hung and is killed: a bound, not a measure,
+// far above a run on a loaded machine, and below the time limit of every test.
+inline const std::string HANG_SECONDS = "600";
 // A prefix that kills a run that hangs outright, as held-off signals would not end it.
-inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", HANG_SECONDS};
 bool is_root();
 bool has_strace();
 // Why the runs as NOBODY (setpriv) cannot be made here, or empty when they can: they need
@@ -76,7 +80,7 @@ const std::string& why_not_as_nobody();
 // The words that run a command with a /dev/shm of its own, in a mount namespace of its own,
 // gone with it: libfaketime names its clock segments there after process ids, and a run
 // whose process ids are not known here would leave them behind for a later process of the
-// same id to meet.
+// same id to meet. None for a normal user, whose ended runs' segments wait_for() removes.
 std::vector<std::string> private_shared_memory();
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);

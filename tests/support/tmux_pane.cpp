@@ -96,7 +96,8 @@ void TmuxPane::send_key(const std::string& key) const {
 
 std::string TmuxPane::press_until_showing(const std::string& key, const std::string& text) const {
     std::string shown = screen();
-    for (int tries = 0; tries < 60 && shown.find(text) == std::string::npos; ++tries) {
+    for (auto end = std::chrono::steady_clock::now() + SCREEN_BOUND;
+         shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < end;) {
         send_key(key);
         shown = screen_showing(text, std::chrono::seconds(1));
     }
