@@ -18,6 +18,9 @@ if(NOT WIN32)
     # compress them as Debian does and keep the licence in the package's copyright file.
     install(FILES docs/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The nightly resets: a cron.d line and a systemd timer with its service.
+    install(FILES docs/examples/newgame.cron docs/examples/newgame@.service
+        docs/examples/newgame@.timer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
     return()
 endif()
 
