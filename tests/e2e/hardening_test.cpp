@@ -379,8 +379,11 @@ TEST(RunsTurn, TakenInAPlaceOfRootsForTheWholeRunAndFreedAtItsEnd) {
 }
 
 TEST(RunsTurn, PlayerHoldsNoRunUp) {
-    if (!is_root() || run_command({"flock", "-V"}) != 0) {
-        GTEST_SKIP() << "needs root and flock(1) to hold locks as a player";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
+    }
+    if (run_command({"flock", "-V"}) != 0) {
+        GTEST_SKIP() << "needs flock(1) to hold locks as a player";
     }
     const PrivateRunFolder run_folder;
     if (!run_folder.mounted()) {

@@ -85,8 +85,8 @@ struct SharedGame {
 };
 
 TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     // LOCATION.DAT is the operator's link to data/LOCATION.DAT; data/ is a folder of the
     // players. What a player makes of data/ before the run:
@@ -154,8 +154,8 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
 // operator's own links: those are never followed there. The operator's fix, chmod +t on the
 // directory, makes them followed again.
 TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     for (const bool sticky : {false, true}) {
         SharedGame g;
