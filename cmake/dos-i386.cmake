@@ -4,7 +4,7 @@
 # 486DX); the start-up stub checks both.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(NEWGAME_DOS ON)
+set(NEWGAME_PLATFORM dos)
 
 find_program(NEWGAME_DOS_CXX NAMES clang++-16 REQUIRED)
 find_program(NEWGAME_DOS_CC NAMES clang-16 REQUIRED)

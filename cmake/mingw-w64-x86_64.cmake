@@ -2,6 +2,7 @@
 # builds under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(NEWGAME_PLATFORM windows)
 
 set(MINGW_TRIPLET x86_64-w64-mingw32)
 # The posix thread model: GoogleTest needs std::mutex, which the win32 model lacks.

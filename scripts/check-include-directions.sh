@@ -8,20 +8,25 @@
 #   newgame           may include newgame, world, reports, platform
 #   reports           may include reports, world, platform
 #   world             may include world, platform
-#   platform          may include platform
-#   platform/command  may include platform/command alone: it is a program of its own,
-#                     built without the C++ runtime
+#   platform          may include platform: the portable rules and the contract
+#   platform/<system> may include platform and its own platform/<system> (linux, windows,
+#                     dos): what one system supplies
+#   command           may include command alone: the interpreter shipped for Linux is a
+#                     program of its own, built without the C++ runtime
 #
-# A file that belongs to no platform (no _linux, _windows or _dos in its name) includes
-# no header that belongs to one. A header named by a macro is for platform/ alone, where
-# the build picks the platform's own.
+# So only a system's own files name its headers. A header named by a macro is for
+# platform/ alone, where the build picks the system's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The subsystems that a file's subsystem may include, by the path of the file in src/.
 allowed_for() {
     case $1 in
-    platform/command/*) echo "platform/command" ;;
+    command/*) echo "command" ;;
+    platform/linux/* | platform/windows/* | platform/dos/*)
+        local rest=${1#platform/}
+        echo "platform/${rest%%/*} platform"
+        ;;
     platform/*) echo "platform" ;;
     world/*) echo "world platform" ;;
     reports/*) echo "reports world platform" ;;
@@ -33,13 +38,15 @@ allowed_for() {
 # The subsystem an included path belongs to, or nothing when it names none.
 subsystem_of() {
     case $1 in
-    platform/command/*) echo "platform/command" ;;
-    platform/* | world/* | reports/* | newgame/*) echo "${1%%/*}" ;;
+    platform/linux/* | platform/windows/* | platform/dos/*)
+        local rest=${1#platform/}
+        echo "platform/${rest%%/*}"
+        ;;
+    command/* | platform/* | world/* | reports/* | newgame/*) echo "${1%%/*}" ;;
     *) echo "" ;;
     esac
 }
 
-platform_bound='_(linux|windows|dos)\.(cpp|hpp)$'
 status=0
 finding() {
     echo "$1"
@@ -50,19 +57,15 @@ while IFS= read -r -d '' file; do
     path=${file#src/}
     allowed=$(allowed_for "$path")
     if [ -z "$allowed" ]; then
-        finding "$file: belongs to no subsystem (newgame, world, reports, platform)"
+        finding "$file: belongs to no subsystem (newgame, world, reports, platform, command)"
         continue
-    fi
-    own_platform=no
-    if [[ $path =~ $platform_bound ]]; then
-        own_platform=yes
     fi
     while IFS=: read -r line text; do
         if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<.*\> ]]; then
             continue
         fi
         if [[ ! $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]*)\" ]]; then
-            if [[ $path != platform/* || $path == platform/command/* ]]; then
+            if [[ $path != platform/* ]]; then
                 finding "$file:$line: includes a header named by a macro, which only platform/ may"
             fi
             continue
@@ -81,8 +84,6 @@ while IFS= read -r -d '' file; do
             finding "$file:$line: includes \"$header\", which is in no subsystem"
         elif [[ " $allowed " != *" $target "* ]]; then
             finding "$file:$line: ${allowed%% *} may not include \"$header\" (it may use: $allowed)"
-        elif [ "$own_platform" = no ] && [[ $header =~ $platform_bound ]]; then
-            finding "$file:$line: portable code may not include \"$header\", which is one platform's"
         fi
     done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done < <(find src -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.hpp.in' \) -print0 | sort -z)

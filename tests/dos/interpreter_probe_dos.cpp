@@ -1,7 +1,7 @@
 // A stand-in for COMMAND.COM: writes the command tail it was started with (the bytes after
 // the length byte, up to the CR) into TAIL.TXT in the current directory, and ends with 0.
 // Started in place of the interpreter, it shows which program the run started, and with what.
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 //   LAYER /X        the interpreter fixed and "DEL WISP*.DAT" run through it ("ran"), or
 //                   the run's failure ("fail N")
 #include "platform/console.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_entries.hpp"
 #include "platform/shell.hpp"

@@ -4,7 +4,7 @@
 // interrupts' use of it included. The bytes used are written to STACK.TXT as a decimal
 // number and CR LF, and the program ends as the run would.
 #include "newgame/run_new_game.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 #include "platform/startup.hpp"
 #include "probe_dos.hpp"
 

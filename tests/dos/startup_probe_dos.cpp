@@ -13,11 +13,11 @@
 // "STARTUP 1" sets break checking on first, as a user's BREAK ON would; "STARTUP 0" off.
 // On DOS 2.00 to 2.09 only the start-up's short report is written.
 #include "platform/console.hpp"
-#include "platform/device_failure_dos.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/device_failure_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
+#include "platform/dos/startup_dos.hpp"
 #include "platform/file_io.hpp"
 #include "platform/startup.hpp"
-#include "platform/startup_dos.hpp"
 #include "probe_dos.hpp"
 
 extern "C" {

@@ -3,7 +3,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "old_game.hpp"
-#include "platform/interpreter_path.hpp"
+#include "platform/linux/interpreter_path.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>

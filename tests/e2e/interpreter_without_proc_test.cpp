@@ -4,7 +4,7 @@
 // nothing outside ever sees either.
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
-#include "platform/interpreter_path.hpp"
+#include "platform/linux/interpreter_path.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>

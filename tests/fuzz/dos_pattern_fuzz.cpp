@@ -1,7 +1,7 @@
 // The interpreter's 8.3 pattern matcher against a plain matcher written here from the rules:
 // the pattern and the name are taken field by field, '?' takes one character or the padding,
 // '*' takes the rest of its field, and everything is compared in capitals.
-#include "platform/command/dos_pattern.hpp"
+#include "command/dos_pattern.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // DOS's error codes as the DOS file service sorts them, run on the host: DOSBox cannot make
 // the device-level conditions or a sharing violation, so their sorting is shown here. The
 // failure-code table of the file failures tells what each kind becomes.
-#include "platform/device_failure_dos.hpp"
+#include "platform/dos/device_failure_dos.hpp"
+#include "platform/dos/startup_dos.hpp"
 #include "platform/file_io.hpp"
-#include "platform/startup_dos.hpp"
 
 #include <gtest/gtest.h>
 

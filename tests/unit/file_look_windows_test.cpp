@@ -1,7 +1,7 @@
 // What a Windows look makes of file IDs and reparse tags: an ID that names no file in
 // particular is an unknown identity, and only links, placeholders and WSL's special files
 // are told apart from files in their own right.
-#include "platform/file_look_windows.hpp"
+#include "platform/windows/file_look_windows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The one table of the Linux signals' roles, checked against the kernel: what start-up holds
 // off and what the key wait takes over must be exactly the signals that would end the
 // program, and no signal may be missing from the table.
-#include "platform/signals_linux.hpp"
+#include "platform/linux/signals_linux.hpp"
 
 #include <gtest/gtest.h>
 

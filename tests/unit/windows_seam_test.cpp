@@ -1,8 +1,8 @@
 // The Windows side of the seam: UTF-8 names and environment entries to wchar_t and back, and
 // the name of the runs' turn.
-#include "platform/startup_windows.hpp"
-#include "platform/wide_text.hpp"
-#include "platform/wide_text_windows.hpp"
+#include "platform/utf16_text.hpp"
+#include "platform/windows/startup_windows.hpp"
+#include "platform/windows/wide_text_windows.hpp"
 
 #include <gtest/gtest.h>
 

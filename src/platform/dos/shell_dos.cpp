@@ -1,6 +1,6 @@
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
+#include "platform/dos/startup_dos.hpp"
 #include "platform/shell.hpp"
-#include "platform/startup_dos.hpp"
 
 #include <cstring>
 

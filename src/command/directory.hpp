@@ -4,7 +4,7 @@
 // through it: the names a delete takes are kept in memory of the C library's.
 #pragma once
 
-#include "platform/command/dos_pattern.hpp"
+#include "command/dos_pattern.hpp"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // Names and environment entries between UTF-8 and UTF-16: every name, Windows' unpaired
 // surrogates included, makes the round trip; malformed UTF-8 is replaced byte by byte.
-#include "platform/wide_text.hpp"
+#include "platform/utf16_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/command/dos_pattern.hpp"
+#include "command/dos_pattern.hpp"
 
 namespace newgame::command {
 

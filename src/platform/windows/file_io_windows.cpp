@@ -1,10 +1,10 @@
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
-#include "platform/file_look_windows.hpp"
-#include "platform/last_error_windows.hpp"
-#include "platform/qualified_path.hpp"
+#include "platform/windows/file_look_windows.hpp"
+#include "platform/windows/last_error_windows.hpp"
+#include "platform/windows_path_rule.hpp"
 
-#include "platform/wide_text_windows.hpp"
+#include "platform/windows/wide_text_windows.hpp"
 
 #include <windows.h>
 

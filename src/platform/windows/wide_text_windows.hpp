@@ -2,7 +2,7 @@
 // the Windows interfaces take UTF-16 in wchar_t, which is 16 bits there.
 #pragma once
 
-#include "platform/path_limits_windows.hpp"
+#include "platform/windows/path_limits_windows.hpp"
 
 #include <cstddef>
 #include <span>

@@ -1,7 +1,7 @@
 // What the Windows start-up took over, for the procedures that hand it back for a while.
 #pragma once
 
-#include "platform/file_look_windows.hpp"
+#include "platform/windows/file_look_windows.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "platform/interpreter_path.hpp"
+#include "platform/linux/interpreter_path.hpp"
+#include "platform/linux/signals_linux.hpp"
 #include "platform/shell.hpp"
-#include "platform/signals_linux.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "platform/runs_lock_linux.hpp"
-#include "platform/signals_linux.hpp"
+#include "platform/linux/runs_lock_linux.hpp"
+#include "platform/linux/signals_linux.hpp"
 #include "platform/startup.hpp"
 
 #include <cerrno>

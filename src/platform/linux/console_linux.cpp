@@ -1,6 +1,6 @@
 #include "platform/console.hpp"
 
-#include "platform/signals_linux.hpp"
+#include "platform/linux/signals_linux.hpp"
 
 #include <array>
 #include <cerrno>

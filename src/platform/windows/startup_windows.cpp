@@ -1,7 +1,7 @@
-#include "platform/startup_windows.hpp"
-#include "platform/file_look_windows.hpp"
-#include "platform/last_error_windows.hpp"
+#include "platform/windows/startup_windows.hpp"
 #include "platform/startup.hpp"
+#include "platform/windows/file_look_windows.hpp"
+#include "platform/windows/last_error_windows.hpp"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "platform/startup_dos.hpp"
+#include "platform/dos/startup_dos.hpp"
 #include "platform/console.hpp"
-#include "platform/device_failure_dos.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/device_failure_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 #include "platform/startup.hpp"
 
 extern "C" {

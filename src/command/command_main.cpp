@@ -6,8 +6,8 @@
 // It is started once in every run, so it is built without the C++ runtime, whose start-up
 // (an emergency pool for exceptions, and the heap set up for it) cost more than all the
 // interpreter's own work: no std::string or container, nothing that can throw.
-#include "platform/command/directory.hpp"
-#include "platform/command/dos_pattern.hpp"
+#include "command/directory.hpp"
+#include "command/dos_pattern.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "platform/console.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 
 namespace newgame {
 

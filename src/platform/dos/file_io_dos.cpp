@@ -1,5 +1,5 @@
-#include "platform/device_failure_dos.hpp"
-#include "platform/dos_call_dos.hpp"
+#include "platform/dos/device_failure_dos.hpp"
+#include "platform/dos/dos_call_dos.hpp"
 #include "platform/file_entries.hpp"
 #include "platform/file_io.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/wide_text.hpp"
+#include "platform/utf16_text.hpp"
 
 namespace newgame {
 

@@ -1,4 +1,4 @@
-#include "platform/device_failure_dos.hpp"
+#include "platform/dos/device_failure_dos.hpp"
 #include "platform/file_io.hpp"
 
 namespace newgame {

@@ -1,4 +1,4 @@
-#include "platform/runs_lock_linux.hpp"
+#include "platform/linux/runs_lock_linux.hpp"
 
 #include "platform/file_walk.hpp"
 

@@ -1,6 +1,6 @@
 #include "platform/standard_streams.hpp"
 
-#include "platform/last_error_windows.hpp"
+#include "platform/windows/last_error_windows.hpp"
 
 #include <windows.h>
 

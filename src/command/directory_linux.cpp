@@ -1,4 +1,4 @@
-#include "platform/command/directory.hpp"
+#include "command/directory.hpp"
 
 #include <array>
 #include <cerrno>

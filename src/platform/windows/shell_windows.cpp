@@ -1,10 +1,10 @@
 #include "platform/file_io.hpp"
-#include "platform/interpreter_command_line.hpp"
-#include "platform/last_error_windows.hpp"
 #include "platform/shell.hpp"
-#include "platform/startup_windows.hpp"
-#include "platform/wide_text.hpp"
-#include "platform/wide_text_windows.hpp"
+#include "platform/utf16_text.hpp"
+#include "platform/windows/last_error_windows.hpp"
+#include "platform/windows/startup_windows.hpp"
+#include "platform/windows/wide_text_windows.hpp"
+#include "platform/windows_command_line.hpp"
 
 #include <windows.h>
 

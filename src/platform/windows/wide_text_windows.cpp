@@ -1,5 +1,5 @@
-#include "platform/wide_text_windows.hpp"
-#include "platform/wide_text.hpp"
+#include "platform/windows/wide_text_windows.hpp"
+#include "platform/utf16_text.hpp"
 
 namespace newgame {
 

@@ -1,6 +1,6 @@
-#include "platform/interpreter_command_line.hpp"
-#include "platform/qualified_path.hpp"
-#include "platform/wide_text.hpp"
+#include "platform/windows_command_line.hpp"
+#include "platform/utf16_text.hpp"
+#include "platform/windows_path_rule.hpp"
 
 namespace newgame {
 

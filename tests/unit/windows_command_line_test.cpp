@@ -1,9 +1,9 @@
 // The command line and the interpreter paths of the Windows build: the name in quotes, no
 // AutoRun for the system's own cmd.exe, and only a path that names one file wherever the run
 // stands.
-#include "platform/interpreter_command_line.hpp"
-#include "platform/qualified_path.hpp"
-#include "platform/wide_text.hpp"
+#include "platform/utf16_text.hpp"
+#include "platform/windows_command_line.hpp"
+#include "platform/windows_path_rule.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+// What DOS has, for the portable rules (platform/contract.hpp).
+#pragma once
+
+namespace newgame {
+
+// The system resolves a whole name itself, and has no links.
+constexpr bool NAMES_HAVE_FOLDERS = false;
+// A claim (SHARE loaded) refuses the opening, or the read and write, itself.
+constexpr bool CLAIMS_ARE_LOOKED_FOR = false;
+// One program runs at a time: no other run can write the game meanwhile.
+constexpr bool RUNS_NEED_A_TURN = false;
+
+} // namespace newgame
