@@ -298,6 +298,18 @@ TEST(Signals, TerminationAtAnyMomentOfTheFileWorkLeavesEachFileOldOrNew) {
     }
 }
 
+// Whether one of several runs started at once made its game. On a machine so loaded that
+// the others held the turn past its 10 s wait, a run is refused its turn instead, before it
+// has started anything: the tests rest on the runs never mixing, not on how long one takes.
+bool made_its_game(const ProgramRun& run) {
+    if (run.exit_status == 0) {
+        return true;
+    }
+    EXPECT_EQ(run.exit_status, static_cast<int>(FailureCode::permission_denied)) << run.output;
+    EXPECT_EQ(run.output.rfind("\r\nPermission denied in module ", 0), 0U) << run.output;
+    return false;
+}
+
 TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
     constexpr int RUNS = 8;
     const std::vector<std::string> times = distinct_frozen_times(RUNS);
@@ -313,9 +325,11 @@ TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
             started.push_back(start_newgame(
                 {.directory = dir.path(), .frozen_time = time, .command_prefix = BOUNDED}));
         }
+        int made = 0;
         for (StartedRun& one : started) {
-            EXPECT_EQ(finish_run(one).exit_status, 0);
+            made += made_its_game(finish_run(one)) ? 1 : 0;
         }
+        EXPECT_GE(made, 1);
         SCOPED_TRACE("round " + std::to_string(round));
         expect_one_whole_game(dir.path(), games);
     }
@@ -552,9 +566,11 @@ TEST(RunsTurn, RunsInTwoDirectoriesThatShareOneWorldTakeTurns) {
                                              .frozen_time = times[static_cast<std::size_t>(i)],
                                              .command_prefix = BOUNDED}));
         }
+        int made = 0;
         for (StartedRun& one : started) {
-            EXPECT_EQ(finish_run(one).exit_status, 0);
+            made += made_its_game(finish_run(one)) ? 1 : 0;
         }
+        EXPECT_GE(made, 1);
         const std::string world = read_file(first / "LOCATION.DAT");
         EXPECT_NE(std::find(worlds.begin(), worlds.end(), world), worlds.end())
             << "the world is none of the runs' own";

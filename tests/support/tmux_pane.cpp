@@ -41,7 +41,9 @@ TmuxPane::~TmuxPane() {
 }
 
 std::vector<std::string> TmuxPane::tmux(std::vector<std::string> words) const {
-    words.insert(words.begin(), {"tmux", "-L", socket_});
+    // tmux starts a pane's command through the user's shell, and a system user such as
+    // nobody has none (nologin): the pane would end at once.
+    words.insert(words.begin(), {"env", "SHELL=/bin/sh", "tmux", "-L", socket_});
     return words;
 }
 
