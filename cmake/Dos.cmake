@@ -31,3 +31,9 @@ function(newgame_add_com_program name)
         COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}>
         VERBATIM)
 endfunction()
+
+# A library linked on its own with those it may use (src/CMakeLists.txt): lld alone, with
+# the program's script, every object of the library kept and no section dropped.
+set(NEWGAME_DOS_ALONE_LINK_OPTIONS -T ${NEWGAME_DOS_LINKER_SCRIPT})
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "--whole-archive" "<LINK_ITEM>" "--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)

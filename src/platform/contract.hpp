@@ -26,7 +26,7 @@
 //   take_runs_turn            wait for the operator's other runs; may answer unserialised
 //                             or refused                              [RUNS_NEED_A_TURN]
 //   hold_off_signals          from here on, what would end the program waits for the files
-//   release_runs_turn         the files are whole: the next run may go on
+//   release_runs_turn         the files are whole: the next run may go on [RUNS_NEED_A_TURN]
 //   release_platform          give back the break setting and the handlers
 //   end_program               end at once with the status; never returns
 //
@@ -61,7 +61,6 @@
 //   read_file_once            one read at the offset; 0 bytes at the end of the file
 //   write_file_at             one positional write; the count may fall short
 //   close_file                close; may report the write that failed late
-//   identify_open_file        the identity of an open file; an error when there is none
 //   file_error_from_native    sort a native error number
 //
 // Names (file_entries.hpp)

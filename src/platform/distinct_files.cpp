@@ -1,6 +1,7 @@
 #include "platform/distinct_files.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/file_opening.hpp"
 
 #include <array>
 #include <cstring>
@@ -19,7 +20,8 @@ constexpr std::size_t SEEN_LIMIT = 8;
 std::array<SeenFile, SEEN_LIMIT> seen_files;
 
 // Records that the name leads to the file; stops the run when another name led there.
-void note(const char* name, const FileIdentity& identity, const std::source_location& where) {
+void record_identity(const char* name, const FileIdentity& identity,
+                     const std::source_location& where) {
     if (!identity.known) {
         return;
     }
@@ -49,7 +51,7 @@ void check_distinct_files(std::span<const char* const> names, const std::source_
     std::size_t count = 0;
     for (const char* name : names) {
         const FileIdentity identity = identify_file(name);
-        note(name, identity, where);
+        record_identity(name, identity, where);
         if (count < identities.size()) {
             identities[count++] = identity;
         }
@@ -60,7 +62,7 @@ void check_distinct_files(std::span<const char* const> names, const std::source_
 
 void check_opened_file(const char* name, const FileIdentity& opened,
                        const std::source_location& where) {
-    note(name, opened, where);
+    record_identity(name, opened, where);
 }
 
 } // namespace newgame

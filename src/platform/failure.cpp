@@ -1,8 +1,7 @@
 #include "platform/failure.hpp"
 
 #include "platform/channels.hpp"
-#include "platform/console.hpp"
-#include "platform/startup.hpp"
+#include "platform/contract.hpp"
 
 #include <cstdlib>
 
@@ -115,7 +114,9 @@ void fail_run(FailureCode code, const std::source_location& where) {
     close_every_channel();
     // The runs' turn is this system's own addition to the failure stop: it is given up as soon
     // as the files are whole, so that a failed run waiting for its key holds up no other run.
-    release_runs_turn();
+    if constexpr (RUNS_NEED_A_TURN) {
+        release_runs_turn();
+    }
     const ConsoleFlags& flags = console_flags();
     if (flags.input_is_console && flags.output_is_console) {
         wait_for_key_to_return();
@@ -127,7 +128,9 @@ void fail_run(FailureCode code, const std::source_location& where) {
 
 void end_run() {
     close_every_channel();
-    release_runs_turn();
+    if constexpr (RUNS_NEED_A_TURN) {
+        release_runs_turn();
+    }
     release_platform();
     // Ends at once, as the failure stop does: the files are closed and start-up's settings
     // given back above, and console output is never buffered, so nothing is left to flush;

@@ -79,7 +79,4 @@ std::size_t component_length(const char* path);
 // directory.
 bool is_absolute_path(const char* path);
 
-// One read at the offset (an interrupted call is retried); 0 bytes when the file ends there.
-FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
-
 } // namespace newgame

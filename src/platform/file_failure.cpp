@@ -27,7 +27,7 @@ std::optional<FailureCode> device_failure(FileError error) {
     }
 }
 
-FailureCode failure_at_opening(FileError error, FileStep step, FileKind kind) {
+FailureCode failure_at_opening(FileError error, FileStep step, ChannelUse use) {
     switch (error) {
     case FileError::file_missing:
     case FileError::path_missing:
@@ -35,11 +35,11 @@ FailureCode failure_at_opening(FileError error, FileStep step, FileKind kind) {
     case FileError::no_handles:
         // Only a text file that cannot be opened for lack of a handle is "Too many files";
         // for the location file that is one more reason an opening fails, an access error.
-        return kind == FileKind::text_file ? FailureCode::too_many_files
-                                           : FailureCode::path_file_access_error;
+        return use == ChannelUse::text_file ? FailureCode::too_many_files
+                                            : FailureCode::path_file_access_error;
     case FileError::no_space:
         // No room for a new directory entry: "the directory is full".
-        return step == FileStep::create || kind == FileKind::text_file
+        return step == FileStep::create || use == ChannelUse::text_file
                    ? FailureCode::too_many_files
                    : FailureCode::path_file_access_error;
     case FileError::out_of_memory:
@@ -51,8 +51,8 @@ FailureCode failure_at_opening(FileError error, FileStep step, FileKind kind) {
 
 } // namespace
 
-FailureCode failure_for_file_error(FileError error, FileStep step, FileKind kind) {
-    if (error == FileError::foreign_link) {
+FailureCode failure_for_file_error(FileError error, FileStep step, ChannelUse use) {
+    if (error == FileError::not_trusted) {
         // Another user's link is refused like a file that user keeps to themselves.
         return FailureCode::permission_denied;
     }
@@ -62,7 +62,7 @@ FailureCode failure_for_file_error(FileError error, FileStep step, FileKind kind
     switch (step) {
     case FileStep::open:
     case FileStep::create:
-        return failure_at_opening(error, step, kind);
+        return failure_at_opening(error, step, use);
     case FileStep::read:
     case FileStep::write:
     case FileStep::close:

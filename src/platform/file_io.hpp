@@ -1,17 +1,8 @@
-// The platform's file service: open, create, positional read and write, close.
-// Native error conditions come back sorted into FileError; which failure of the run
-// they become is decided by the portable code (file_failure.hpp).
-//
-// Every opening promises the same things, whatever the directory holds: it never waits (a
-// FIFO or a device does not block it); it follows a symbolic link, at any depth of the name,
-// only when the link belongs to the user of the run or to the administrator and stands in a
-// folder that nobody else can rearrange (else foreign_link, before anything is opened through
-// it); it refuses a file with more than one name in a folder that others may write
-// (foreign_link) and a file that another program holds a lock or lease on
-// (sharing_violation), before the file is changed; and it gives only a regular file
-// (anything else is not_regular_file or is_directory, found before the thing is opened for
-// reading or writing, so that opening it has no effect on it). The walk along the name is
-// written once (file_walk.hpp); the platforms supply its steps (file_entries.hpp).
+// The file service a system supplies: the types of a file, its identity and its errors, and
+// the primitives on an open file (cut, positional read and write, close). Native error
+// conditions come back sorted into FileError; which failure of the run they become is decided
+// by the portable code (file_failure.hpp). The openings, written once over the walk along a
+// name, are in file_opening.hpp.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +31,8 @@ enum class FileError : std::uint8_t {
     not_ready,
     write_fault,
     unknown_media,
-    foreign_link,      // a link or a name on the way that another user could have placed
+    not_trusted,       // another user could have placed it: a link or a folder on the way, a hard
+                       // link in a folder others write, a relative or writable interpreter
     not_regular_file,  // a FIFO, socket or device stands where the file should be
     changed_meanwhile, // something else took the name since it was looked at
     already_exists,    // an exclusive creation met a name that exists
@@ -65,30 +57,13 @@ struct FileResult {
     FileIdentity identity{}; // the file an opening opened, as the opening saw it
 };
 
-// Each opening gives the identity of the file it opened along with it.
-// Opens an existing file; never creates, never truncates; no sharing restriction, no lock.
-FileResult open_existing_file(const char* name, FileAccess access);
-// Opens the file for writing, created when missing. An existing file keeps its bytes: the
-// location file keeps its tail, and a text file is emptied (empty_file) only once it is known
-// to be the name's own file.
-FileResult open_or_create_for_writing(const char* name);
 // Cuts an open file to length 0.
 FileError empty_file(NativeFile file);
-// Reads up to into.size() bytes at offset, in as many reads as it takes; a count short of
-// that means the file ended.
-FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
+// One read at the offset (an interrupted call is retried); 0 bytes when the file ends there.
+FileResult read_file_once(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
 // One positional write (an interrupted call is retried); the count may fall short.
 FileResult write_file_at(NativeFile file, std::uint64_t offset, std::span<const std::byte> from);
 FileError close_file(NativeFile file);
-
-// Follows the name as opening does; no file is opened for reading or writing.
-FileIdentity identify_file(const char* name);
-// Looks for other programs' claims on these files all at once, ahead of their openings, which
-// then go by what was found instead of looking again.
-void look_for_claims(std::span<const FileIdentity> identities);
-// The open file with its identity. An open file always has one: a failure to get it is an
-// error of the file.
-FileResult identify_open_file(NativeFile file);
 
 // Sorts a native error number (errno, or a Windows error code) into a FileError.
 FileError file_error_from_native(long native_code);

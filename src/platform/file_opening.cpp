@@ -1,6 +1,8 @@
-// The openings of file_io.hpp, the same on every platform: the name is walked, what stands at
+// The openings of file_opening.hpp, the same on every system: the name is walked, what stands at
 // its end is checked, and what is opened is the very file that was looked at.
-#include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
+
+#include "platform/contract.hpp"
 #include "platform/file_walk.hpp"
 
 #include <array>
@@ -38,8 +40,9 @@ const ClaimsSeen* seen_claims(const FileIdentity& identity) {
     return nullptr;
 }
 
-// Another program's claim on the file: sharing_violation, or none.
-FileError claim_on(const FileIdentity& identity) {
+// Another program's claim on the file, looked for: sharing_violation, or none. Left out where
+// the system refuses a claimed file itself.
+[[maybe_unused]] FileError claim_found_on(const FileIdentity& identity) {
     if (!identity.known) {
         return FileError::none; // nothing to look for it by
     }
@@ -58,44 +61,58 @@ FileError claim_on(const FileIdentity& identity) {
     return claimed ? FileError::sharing_violation : FileError::none;
 }
 
-// Opens the regular file at the walk's end, or creates it when nothing is there and
-// `create` is set. changed_meanwhile when the name changed since the walk looked at it.
-FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
-    switch (end.look.kind) {
-    case EntryKind::missing:
-        if (!create) {
-            return failed(FileError::file_missing);
-        }
-        if (FileResult made = create_entry(end.folder, end.name, end.look);
-            made.error != FileError::already_exists) {
-            return made;
-        }
-        return failed(FileError::changed_meanwhile); // it appeared meanwhile: look again
-    case EntryKind::folder:
-        return failed(FileError::is_directory);
+FileError claim_on(const FileIdentity& identity) {
+    if constexpr (CLAIMS_ARE_LOOKED_FOR) {
+        return claim_found_on(identity);
+    } else {
+        return FileError::none; // the system's opening refuses a claimed file itself
+    }
+}
+
+// Nothing stands at the walk's end: created when asked. changed_meanwhile when something
+// appeared there since the walk looked.
+FileResult create_at_end(WalkEnd& end, bool create) {
+    if (!create) {
+        return failed(FileError::file_missing);
+    }
+    if (FileResult made = create_entry(end.folder, end.name, end.look);
+        made.error != FileError::already_exists) {
+        return made;
+    }
+    return failed(FileError::changed_meanwhile); // it appeared meanwhile: look again
+}
+
+// Only a regular file is opened.
+FileError refuse_by_kind(EntryKind kind) {
+    switch (kind) {
     case EntryKind::regular:
-        break;
+    case EntryKind::missing:
+        return FileError::none;
+    case EntryKind::folder:
+        return FileError::is_directory;
     case EntryKind::link:
     case EntryKind::other:
-        return failed(FileError::not_regular_file);
+        break;
     }
-    // A player who may write the folder could have given another file this name: with hard
-    // links unprotected, a file of root's.
-    if (end.look.link_count > 1) {
-        const EntryLook& holder = holding_folder(end);
-        if (holder.error != FileError::none) {
-            return failed(holder.error);
-        }
-        if (holder.writable_by_others) {
-            return failed(FileError::foreign_link);
-        }
+    return FileError::not_regular_file;
+}
+
+// A player who may write the folder could have given another file this name: with hard
+// links unprotected, a file of root's. Only a system with folders has one that others write.
+FileError refuse_hard_link(WalkEnd& end) {
+    if (!NAMES_HAVE_FOLDERS || end.look.link_count <= 1) {
+        return FileError::none;
     }
-    // Another program's claim refuses the run before the file is changed. Looked for before
-    // the opening, by the identity looked at, which the opening must then match: no second
-    // handle is needed while the file is open.
-    if (const FileError claimed = claim_on(end.look.identity); claimed != FileError::none) {
-        return failed(claimed);
+    const EntryLook& holder = holding_folder(end);
+    if (holder.error != FileError::none) {
+        return holder.error;
     }
+    return holder.writable_by_others ? FileError::not_trusted : FileError::none;
+}
+
+// Opens the file that was looked at, and only that one: changed_meanwhile when another file
+// took the name since.
+FileResult open_looked_at(WalkEnd& end, FileAccess access) {
     FileResult opened = open_entry(end.folder, end.name, access, end.look);
     if (opened.error != FileError::none) {
         return opened;
@@ -103,9 +120,30 @@ FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
     if (opened.identity.known && end.look.identity.known &&
         !(opened.identity == end.look.identity)) {
         close_file(opened.file);
-        return failed(FileError::changed_meanwhile); // another file took the name meanwhile
+        return failed(FileError::changed_meanwhile);
     }
     return opened;
+}
+
+// Opens the regular file at the walk's end, or creates it when nothing is there and
+// `create` is set. changed_meanwhile when the name changed since the walk looked at it.
+FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
+    if (end.look.kind == EntryKind::missing) {
+        return create_at_end(end, create);
+    }
+    if (const FileError kind = refuse_by_kind(end.look.kind); kind != FileError::none) {
+        return failed(kind);
+    }
+    if (const FileError linked = refuse_hard_link(end); linked != FileError::none) {
+        return failed(linked);
+    }
+    // Another program's claim refuses the run before the file is changed. Looked for before
+    // the opening, by the identity looked at, which the opening must then match: no second
+    // handle is needed while the file is open.
+    if (const FileError claimed = claim_on(end.look.identity); claimed != FileError::none) {
+        return failed(claimed);
+    }
+    return open_looked_at(end, access);
 }
 
 FileResult open_regular_file(const char* name, FileAccess access, bool create) {
@@ -133,24 +171,28 @@ FileResult open_or_create_for_writing(const char* name) {
 }
 
 void look_for_claims(std::span<const FileIdentity> identities) {
-    std::array<FileIdentity, CLAIMS_KEPT> looked_for{};
-    std::size_t count = 0;
-    for (const FileIdentity& identity : identities) {
-        if (identity.known && seen_claims(identity) == nullptr &&
-            claims_seen_count + count < CLAIMS_KEPT) {
-            looked_for[count++] = identity;
+    if constexpr (!CLAIMS_ARE_LOOKED_FOR) {
+        return; // the system's opening refuses a claimed file itself
+    } else {
+        std::array<FileIdentity, CLAIMS_KEPT> looked_for{};
+        std::size_t count = 0;
+        for (const FileIdentity& identity : identities) {
+            if (identity.known && seen_claims(identity) == nullptr &&
+                claims_seen_count + count < CLAIMS_KEPT) {
+                looked_for[count++] = identity;
+            }
         }
-    }
-    if (count == 0) {
-        return;
-    }
-    std::array<bool, CLAIMS_KEPT> claimed{};
-    if (find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count)) !=
-        FileError::none) {
-        return; // each opening looks for itself, and meets the error
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        claims_seen[claims_seen_count++] = ClaimsSeen{looked_for[i], claimed[i]};
+        if (count == 0) {
+            return;
+        }
+        std::array<bool, CLAIMS_KEPT> claimed{};
+        if (find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count)) !=
+            FileError::none) {
+            return; // each opening looks for itself, and meets the error
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            claims_seen[claims_seen_count++] = ClaimsSeen{looked_for[i], claimed[i]};
+        }
     }
 }
 

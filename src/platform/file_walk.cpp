@@ -1,5 +1,7 @@
 #include "platform/file_walk.hpp"
 
+#include "platform/contract.hpp"
+
 #include <cstring>
 
 namespace newgame {
@@ -16,7 +18,8 @@ char pending[PATH_TEXT_LIMIT];
 char component[PATH_TEXT_LIMIT];
 char target[PATH_TEXT_LIMIT];
 
-void stand_in(WalkEnd& end, NativeFolder folder) {
+// The walk goes on from the folder, which it now holds instead of the one it stood in.
+void move_into_folder(WalkEnd& end, NativeFolder folder) {
     close_folder(end.folder);
     end.folder = folder;
     end.folder_looked = false;
@@ -31,7 +34,7 @@ FileError require_safe_folder(WalkEnd& end, WalkRules rules) {
     if (folder.error != FileError::none) {
         return folder.error;
     }
-    return is_safe_folder(folder) ? FileError::none : FileError::foreign_link;
+    return is_safe_folder(folder) ? FileError::none : FileError::not_trusted;
 }
 
 FileError go_to_root(WalkEnd& end, WalkRules rules) {
@@ -39,7 +42,7 @@ FileError go_to_root(WalkEnd& end, WalkRules rules) {
     if (root.error != FileError::none) {
         return root.error;
     }
-    stand_in(end, root.folder);
+    move_into_folder(end, root.folder);
     return require_safe_folder(end, rules);
 }
 
@@ -65,14 +68,14 @@ FileError replace_by_target(const char* rest, WalkEnd& end, WalkRules rules) {
 FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, WalkRules rules,
                       int& links) {
     if (!link.trusted_owner) {
-        return FileError::foreign_link;
+        return FileError::not_trusted;
     }
     const EntryLook& holder = holding_folder(end);
     if (holder.error != FileError::none) {
         return holder.error;
     }
     if (!is_safe_folder(holder)) {
-        return FileError::foreign_link; // the players could move it or put another there
+        return FileError::not_trusted; // the players could move it or put another there
     }
     if (++links > LINK_LIMIT) {
         return FileError::other; // a loop of links
@@ -83,56 +86,87 @@ FileError follow_link(const EntryLook& link, const char* rest, WalkEnd& end, Wal
     return replace_by_target(rest, end, rules);
 }
 
-// One walk, from the start of the name to its last component.
-FileError walk_once(const char* path, WalkRules rules, WalkEnd& end) {
+// Copies the name and stands where it starts: at the root for an absolute name, in the current
+// folder for a relative one, either checked under the rules.
+FileError begin_walk(const char* path, WalkRules rules, WalkEnd& end) {
     const std::size_t length = std::strlen(path);
     if (length >= sizeof pending) {
-        return FileError::other;
+        return FileError::other; // no name that long can be opened
     }
     std::memcpy(pending, path, length + 1);
     if (root_length(pending) > 0) {
-        if (const FileError rooted = go_to_root(end, rules); rooted != FileError::none) {
-            return rooted;
-        }
-    } else if (const FileError safe = require_safe_folder(end, rules); safe != FileError::none) {
-        return safe;
+        return go_to_root(end, rules);
+    }
+    return require_safe_folder(end, rules);
+}
+
+// Takes the component at `at`, separators before it skipped (more than one in a row
+// included), into `component`; `rest` is what follows it, its separators skipped. False when
+// the name ends in a folder.
+bool take_component(const char*& at, const char*& rest) {
+    while (*at != '\0' && component_length(at) == 0) {
+        ++at;
+    }
+    if (*at == '\0') {
+        return false;
+    }
+    const std::size_t size = component_length(at);
+    std::memcpy(component, at, size);
+    component[size] = '\0';
+    at += size;
+    rest = at;
+    while (*rest != '\0' && component_length(rest) == 0) {
+        ++rest;
+    }
+    return true;
+}
+
+// Steps into the component as a folder, never through a link. `entered` stays false when no
+// folder stands there (a link, or not a folder at all), which is then looked at.
+FileError enter_folder(WalkEnd& end, WalkRules rules, bool& entered) {
+    const FolderResult inner = open_subfolder(end.folder, component);
+    if (inner.error == FileError::none) {
+        move_into_folder(end, inner.folder);
+        entered = true;
+        return require_safe_folder(end, rules);
+    }
+    if (inner.error == FileError::file_missing) {
+        return FileError::path_missing;
+    }
+    return inner.error == FileError::changed_meanwhile ? FileError::none : inner.error;
+}
+
+// The walk's end at the last component, as it stands.
+FileError end_at(WalkEnd& end, const EntryLook& look) {
+    end.name = component;
+    end.look = look;
+    return FileError::none;
+}
+
+// One walk through the folders, from the start of the name to its last component; left out
+// where names have none.
+[[maybe_unused]] FileError walk_through_folders(const char* path, WalkRules rules, WalkEnd& end) {
+    if (const FileError begun = begin_walk(path, rules, end); begun != FileError::none) {
+        return begun;
     }
     int links = 0;
     const char* at = pending + root_length(pending);
     for (;;) {
-        while (*at != '\0' && component_length(at) == 0) {
-            ++at; // separators, more than one in a row included
-        }
-        if (*at == '\0') {
+        const char* rest = nullptr;
+        if (!take_component(at, rest)) {
             return FileError::is_directory; // the name ends in a folder
-        }
-        const std::size_t size = component_length(at);
-        std::memcpy(component, at, size);
-        component[size] = '\0';
-        at += size;
-        const char* rest = at;
-        while (*rest != '\0' && component_length(rest) == 0) {
-            ++rest;
         }
         const bool last = *rest == '\0';
         if (!last) {
-            const FolderResult inner = open_subfolder(end.folder, component);
-            if (inner.error == FileError::none) {
-                stand_in(end, inner.folder);
-                if (const FileError safe = require_safe_folder(end, rules);
-                    safe != FileError::none) {
-                    return safe;
-                }
+            bool entered = false;
+            if (const FileError stepped = enter_folder(end, rules, entered);
+                stepped != FileError::none) {
+                return stepped;
+            }
+            if (entered) {
                 at = rest;
                 continue;
             }
-            if (inner.error == FileError::file_missing) {
-                return FileError::path_missing;
-            }
-            if (inner.error != FileError::changed_meanwhile) {
-                return inner.error;
-            }
-            // No folder: a link, or not a folder at all.
         }
         const EntryLook look = look_at_entry(end.folder, component);
         if (look.error != FileError::none) {
@@ -151,9 +185,37 @@ FileError walk_once(const char* path, WalkRules rules, WalkEnd& end) {
             return look.kind == EntryKind::folder ? FileError::changed_meanwhile
                                                   : FileError::path_missing;
         }
-        end.name = component;
-        end.look = look;
-        return FileError::none;
+        return end_at(end, look);
+    }
+}
+
+// On a system that resolves a whole name itself, the name is one entry of the current folder,
+// which counts as safe; a checked link on it the system follows itself (opened_through_link),
+// and any other is refused. Left out where names have folders.
+[[maybe_unused]] FileError look_at_whole_name(const char* path, WalkEnd& end) {
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof component) {
+        return FileError::other; // no name that long can be opened
+    }
+    if (length == 0) {
+        return FileError::is_directory;
+    }
+    std::memcpy(component, path, length + 1);
+    const EntryLook look = look_at_entry(CURRENT_FOLDER, component);
+    if (look.error != FileError::none) {
+        return look.error;
+    }
+    if (look.kind == EntryKind::link) {
+        return look.trusted_owner ? FileError::other : FileError::not_trusted;
+    }
+    return end_at(end, look);
+}
+
+FileError walk_once(const char* path, WalkRules rules, WalkEnd& end) {
+    if constexpr (NAMES_HAVE_FOLDERS) {
+        return walk_through_folders(path, rules, end);
+    } else {
+        return look_at_whole_name(path, end);
     }
 }
 
@@ -166,7 +228,13 @@ bool is_safe_folder(const EntryLook& folder) {
 
 const EntryLook& holding_folder(WalkEnd& end) {
     if (!end.folder_looked) {
-        end.folder_look = look_at_folder(end.folder);
+        if constexpr (NAMES_HAVE_FOLDERS) {
+            end.folder_look = look_at_folder(end.folder);
+        } else {
+            // The current folder, where a whole name is resolved: nobody else's to rearrange.
+            end.folder_look.kind = EntryKind::folder;
+            end.folder_look.trusted_owner = true;
+        }
         end.folder_looked = true;
     }
     return end.folder_look;
@@ -184,13 +252,15 @@ FileError walk_to(const char* path, WalkRules rules, WalkEnd& end) {
 }
 
 void end_walk(WalkEnd& end) {
-    close_folder(end.folder);
+    if constexpr (NAMES_HAVE_FOLDERS) {
+        close_folder(end.folder);
+    }
     end = WalkEnd{};
 }
 
 FileError check_trusted_program(const char* path) {
     if (!is_absolute_path(path)) {
-        return FileError::foreign_link; // it would be looked for where the players are
+        return FileError::not_trusted; // it would be looked for where the players are
     }
     WalkEnd end;
     FileError verdict = walk_to(path, WalkRules::trusted_program, end);
@@ -203,7 +273,7 @@ FileError check_trusted_program(const char* path) {
         } else if (program.kind != EntryKind::regular) {
             verdict = FileError::not_regular_file;
         } else if (!program.trusted_owner || program.writable_by_others) {
-            verdict = FileError::foreign_link;
+            verdict = FileError::not_trusted;
         }
     }
     end_walk(end);

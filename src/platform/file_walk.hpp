@@ -39,7 +39,7 @@ void end_walk(WalkEnd& end);
 // put another in its place: a regular file owned by root or the user of the run that nobody
 // else can write, every folder from the root down to it safe, every link on the way checked.
 // FileError::none when it may; file_missing or path_missing when nothing stands there;
-// foreign_link when it cannot be trusted.
+// not_trusted when it cannot be trusted.
 FileError check_trusted_program(const char* path);
 
 } // namespace newgame

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace newgame {
@@ -31,6 +32,26 @@ bool append_text(FixedText<CAPACITY>& text, std::string_view piece) {
 template <std::size_t CAPACITY>
 bool append_char(FixedText<CAPACITY>& text, char c) {
     return append_text(text, std::string_view(&c, 1));
+}
+
+// The number in decimal, filled with leading zeros to `width` digits; the one way the run
+// writes a number.
+template <std::size_t CAPACITY>
+bool append_decimal(FixedText<CAPACITY>& text, unsigned long number, int width = 1) {
+    std::array<char, std::numeric_limits<unsigned long>::digits10 + 1> digits{};
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10U);
+        number /= 10U;
+    } while (number != 0);
+    bool whole = true;
+    for (int filled = static_cast<int>(count); filled < width; ++filled) {
+        whole = append_char(text, '0') && whole;
+    }
+    while (count > 0) {
+        whole = append_char(text, digits[--count]) && whole;
+    }
+    return whole;
 }
 
 } // namespace newgame

@@ -9,7 +9,7 @@ namespace newgame {
 
 namespace {
 
-FixedInterpreter interpreter;
+ChosenInterpreter interpreter;
 
 // Whether the checked name is one that nothing stands under, so that the next place may be
 // tried; one that stands there and cannot be trusted is refused outright.
@@ -30,8 +30,8 @@ const char* comspec_from_environment(const char* const* environment) {
 }
 
 // A relative COMSPEC would be looked for in the game directory, among the players' files.
-void fix_interpreter() {
-    interpreter = FixedInterpreter{};
+void choose_interpreter() {
+    interpreter = ChosenInterpreter{};
     if (const char* comspec = comspec_from_environment(process_environment())) {
         const std::size_t length = std::strlen(comspec);
         if (length >= sizeof interpreter.path) {
@@ -54,7 +54,7 @@ void fix_interpreter() {
     }
 }
 
-const FixedInterpreter& fixed_interpreter() {
+const ChosenInterpreter& chosen_interpreter() {
     return interpreter;
 }
 

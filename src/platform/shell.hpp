@@ -17,9 +17,9 @@ constexpr std::size_t COMMAND_LINE_LIMIT = 127;
 constexpr std::string_view COMMAND_SWITCH = "/C ";
 constexpr std::size_t COMMAND_TEXT_LIMIT = COMMAND_LINE_LIMIT - COMMAND_SWITCH.size(); // 124
 
-// The interpreter as start-up fixed it, before anything waited: its absolute name, checked
+// The interpreter as start-up chose it, before anything waited: its absolute name, checked
 // so that no player can put another program there (check_trusted_program).
-struct FixedInterpreter {
+struct ChosenInterpreter {
     bool accepted = false;
     bool shipped = false; // the platform's own interpreter, not one that COMSPEC names
     char path[PATH_TEXT_LIMIT]{};
@@ -27,10 +27,10 @@ struct FixedInterpreter {
 
 // Finds and checks the interpreter: the one COMSPEC names (an absolute name only), or the
 // platform's own. A refused one is reported by run_shell_command, as one that cannot start.
-void fix_interpreter();
-const FixedInterpreter& fixed_interpreter();
+void choose_interpreter();
+const ChosenInterpreter& chosen_interpreter();
 
-// Starts the fixed interpreter with "/C" and the text, waits for it, and stops the run when it
+// Starts the chosen interpreter with "/C" and the text, waits for it, and stops the run when it
 // could not be started. What the command did or printed is not examined.
 void run_shell_command(std::string_view command_text,
                        const std::source_location& where = std::source_location::current());
@@ -43,9 +43,10 @@ enum class InterpreterStart : std::uint8_t { started, out_of_memory, cannot_star
 // Platform part: the platform's own interpreter, at the place numbered `candidate` (from 0) of
 // those where it may stand, as an absolute name; false when there are no more places.
 bool default_interpreter_path(int candidate, std::span<char> into);
-// Platform part: starts the interpreter with "/C" and the command text, and waits until it has
-// ended.
-InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
+// Platform part: starts the interpreter with "/C" and the command text, at most
+// COMMAND_TEXT_LIMIT long (run_shell_command refuses a longer one first), and waits until it
+// has ended.
+InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text);
 // The process environment as a null-terminated list of "NAME=value" entries.
 const char* const* process_environment();

@@ -1,7 +1,7 @@
 #include "platform/startup.hpp"
 
+#include "platform/contract.hpp"
 #include "platform/failure.hpp"
-#include "platform/shell.hpp"
 
 namespace newgame {
 
@@ -11,17 +11,18 @@ ConsoleFlags found_console_flags;
 
 } // namespace
 
-// The console flags come before the turn: a run refused its turn stops with the full report,
-// and at a console waits for its key like any other failed run. The interpreter is fixed
-// before anything waits, so that nothing a player does during the wait can change it. Break
-// checking goes off, with the signals held off, last, after the turn: a run that waits for its
-// turn has touched nothing yet, and Ctrl-C still ends it while it waits.
+// The interpreter is chosen before anything waits, so that nothing a player does meanwhile can
+// change it. The console flags come before the turn: a run refused its turn stops with the full
+// report, and at a console waits for its key. Break checking and the signals go off last: a
+// run that waits for its turn has touched nothing yet, and Ctrl-C still ends it.
 void start_up() {
     prepare_platform();
-    fix_interpreter();
+    choose_interpreter();
     found_console_flags = read_console_flags();
-    if (take_runs_turn() == RunsTurn::refused) {
-        fail_run(FailureCode::permission_denied, std::source_location::current());
+    if constexpr (RUNS_NEED_A_TURN) {
+        if (take_runs_turn() == RunsTurn::refused) {
+            fail_run(FailureCode::permission_denied, std::source_location::current());
+        }
     }
     hold_off_signals();
 }

@@ -18,8 +18,9 @@ enum class RunsTurn : std::uint8_t {
     refused,      // another run held the turn for the whole wait
 };
 
-// Start-up, in this order: the platform prepared, the console flags found out, the runs'
-// turn taken (or the run stopped), then the signals that would end the run held off.
+// Start-up, in this order: the platform prepared, the interpreter chosen, the console flags
+// found out, the runs' turn taken where runs need one (or the run stopped), then the signals
+// that would end the run held off.
 void start_up();
 // Platform part: takes over what the platform needs for the run before anything else
 // (standard handles that were closed are filled).

@@ -1,10 +1,6 @@
 #include "reports/bulletin_wall.hpp"
 
 #include "platform/channels.hpp"
-#include "reports/text_output.hpp"
-
-#include <array>
-#include <cstddef>
 
 namespace newgame {
 
@@ -18,24 +14,13 @@ constexpr int FOUR_DIGITS = 10'000;
 // The field in decimal, filled with leading zeros to the width, a minus sign counted in it.
 void append_field(DateText& text, int value, int width) {
     const bool negative = value < 0;
-    unsigned magnitude =
+    const unsigned magnitude =
         negative ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    std::array<char, 10> digits{};
-    int count = 0;
-    do {
-        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + magnitude % 10U);
-        magnitude /= 10U;
-    } while (magnitude != 0);
     if (negative) {
         append_char(text, '-');
         --width;
     }
-    for (int filled = count; filled < width; ++filled) {
-        append_char(text, '0');
-    }
-    while (count > 0) {
-        append_char(text, digits[static_cast<std::size_t>(--count)]);
-    }
+    append_decimal(text, magnitude, width);
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 #include "reports/map_report.hpp"
 
 #include "platform/channels.hpp"
-#include "reports/text_output.hpp"
 
 #include <array>
-#include <charconv>
 #include <string_view>
 
 namespace newgame {
@@ -53,9 +51,7 @@ void append_number_print_text(FixedText<CAPACITY>& text, long number) {
     // The magnitude as unsigned, so that the most negative number has one too.
     const unsigned long magnitude =
         number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
-    std::array<char, std::numeric_limits<unsigned long>::digits10 + 1> digits{};
-    const auto converted = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    append_text(text, std::string_view(digits.data(), converted.ptr));
+    append_decimal(text, magnitude);
     append_char(text, ' ');
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dos/dos_call_dos.hpp"
 #include "platform/failure.hpp"
 #include "platform/file_entries.hpp"
+#include "platform/file_opening.hpp"
 #include "platform/shell.hpp"
 #include "platform/startup.hpp"
 #include "probe_dos.hpp"
@@ -239,7 +240,7 @@ int check_key_steps() {
 // which the interpreter is lent.
 int run_delete() {
     prepare_platform();
-    fix_interpreter();
+    choose_interpreter();
     run_shell_command("DEL WISP*.DAT");
     release_platform();
     write_standard_output("ran\r\n");

@@ -17,6 +17,7 @@
 #include "platform/dos/dos_call_dos.hpp"
 #include "platform/dos/startup_dos.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
 #include "platform/startup.hpp"
 #include "probe_dos.hpp"
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace newgame::testing {
 
@@ -52,12 +51,28 @@ std::string expect_report(const ProgramRun& run, FailureCode code, const std::st
 
 } // namespace
 
+// The first half of a report's address for each source file a failure is reported from,
+// written out here rather than worked out by the program's own formula (whose unit test is
+// in failure_test.cpp): a report that names another file fails the test.
+struct SourceFileNumber {
+    std::string_view file;
+    const char* number;
+};
+constexpr SourceFileNumber SOURCE_FILE_NUMBERS[] = {
+    {"bulletin_wall.cpp", "6DDA"}, {"furnish_rooms.cpp", "85EC"}, {"location_file.cpp", "B3F5"},
+    {"map_report.cpp", "830D"},    {"place_items.cpp", "1932"},   {"run_new_game.cpp", "8633"},
+    {"startup.cpp", "DB43"},
+};
+
 std::string expect_failure(const ProgramRun& run, FailureCode code, const char* source_file,
                            const std::string& interpreter_said) {
-    char file_number[8];
-    std::snprintf(file_number, sizeof file_number, "%04X",
-                  static_cast<unsigned>(source_file_number(source_file)));
-    return expect_report(run, code, file_number, interpreter_said);
+    for (const SourceFileNumber& known : SOURCE_FILE_NUMBERS) {
+        if (known.file == source_file) {
+            return expect_report(run, code, known.number, interpreter_said);
+        }
+    }
+    ADD_FAILURE() << "no number known for the source file " << source_file;
+    return expect_report(run, code, "", interpreter_said);
 }
 
 std::string expect_failure_anywhere(const ProgramRun& run, FailureCode code,

@@ -2,7 +2,6 @@
 // open for its use, and a channel in use is never opened again, whatever it is used for.
 #include "platform/channels.hpp"
 #include "platform/failure.hpp"
-#include "reports/text_output.hpp"
 #include "world/location_file.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The Windows file openings: only regular files, whatever the name leads to, and one identity
 // for every way to one file.
 #include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
+#include "platform/windows/file_look_windows.hpp"
 
 #include <gtest/gtest.h>
 

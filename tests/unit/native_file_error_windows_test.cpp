@@ -1,6 +1,7 @@
 // Windows' error codes as the file service sorts them, and the file service itself; the
 // failure-code table of the file failures tells what each kind becomes.
 #include "platform/file_io.hpp"
+#include "platform/file_opening.hpp"
 
 #include <gtest/gtest.h>
 

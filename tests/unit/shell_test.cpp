@@ -51,8 +51,8 @@ class RecordingInterpreter : public ::testing::Test {
                    "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record_.string() + "'\nexit 9\n");
         ASSERT_EQ(chmod(script_.c_str(), 0755), 0);
         ASSERT_EQ(setenv("COMSPEC", script_.c_str(), 1), 0);
-        fix_interpreter();
-        ASSERT_TRUE(fixed_interpreter().accepted);
+        choose_interpreter();
+        ASSERT_TRUE(chosen_interpreter().accepted);
     }
     void TearDown() override { unsetenv("COMSPEC"); }
 
@@ -98,7 +98,7 @@ TEST(InterpreterStart, OnlyWhetherItCouldBeStartedCounts) {
         {(dir / "failing").string(), InterpreterStart::started},
     };
     for (const auto& [comspec, expected] : cases) {
-        FixedInterpreter interpreter{.accepted = true, .shipped = false};
+        ChosenInterpreter interpreter{.accepted = true, .shipped = false};
         ASSERT_LT(comspec.size(), sizeof interpreter.path);
         comspec.copy(interpreter.path, comspec.size());
         EXPECT_EQ(start_interpreter_and_wait(interpreter, "DEL NOTHING.DAT"), expected) << comspec;
@@ -117,7 +117,7 @@ void leave_almost_no_address_space() {
 
 TEST(InterpreterStart, NoMemoryToStartItIsOutOfMemory) {
     ASSERT_EQ(setenv("COMSPEC", "/bin/true", 1), 0);
-    fix_interpreter();
+    choose_interpreter();
     EXPECT_EXIT(
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);

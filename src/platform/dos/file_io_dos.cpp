@@ -157,12 +157,6 @@ FileError close_file(NativeFile file) {
     return file_call(registers) ? refusal(registers.ax) : FileError::none;
 }
 
-// DOS knows no identity of a file: the names of one run are distinct by construction (one
-// directory, no links), so there is nothing to compare.
-FileResult identify_open_file(NativeFile file) {
-    return FileResult{FileError::none, file, 0, {}};
-}
-
 // Looked at through a search for the name (int 21h AH=4Eh): the attribute tells a folder or
 // a device from a file. DOS has no owners, no links and no identities.
 EntryLook look_at_entry(NativeFolder /*folder*/, const char* name) {

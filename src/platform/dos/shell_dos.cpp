@@ -2,6 +2,7 @@
 #include "platform/dos/startup_dos.hpp"
 #include "platform/shell.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace newgame {
@@ -80,12 +81,15 @@ ExecParameters parameters;
 // here, in the program's segment, which CS still names.
 std::uint32_t stack_at_exec;
 
+// The text fits: run_shell_command refuses a longer one before the interpreter is started.
+// The copy stays within the tail all the same.
 void fill_tail(std::string_view command_text) {
     std::size_t length = 0;
     if (!command_text.empty()) { // an empty text gives an empty command line
+        const std::size_t kept = std::min(command_text.size(), COMMAND_TEXT_LIMIT);
         std::memcpy(tail.text, COMMAND_SWITCH.data(), COMMAND_SWITCH.size());
-        std::memcpy(tail.text + COMMAND_SWITCH.size(), command_text.data(), command_text.size());
-        length = COMMAND_SWITCH.size() + command_text.size();
+        std::memcpy(tail.text + COMMAND_SWITCH.size(), command_text.data(), kept);
+        length = COMMAND_SWITCH.size() + kept;
     }
     tail.length = static_cast<std::uint8_t>(length);
     tail.text[length] = '\r';
@@ -143,11 +147,8 @@ bool default_interpreter_path(int candidate, std::span<char> into) {
     return true;
 }
 
-InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
+InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text) {
-    if (command_text.size() > COMMAND_TEXT_LIMIT) {
-        return InterpreterStart::cannot_start;
-    }
     fill_tail(command_text);
     blank(first_block);
     blank(second_block);

@@ -79,6 +79,14 @@ std::uint16_t program_offset(void (*function)()) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(function));
 }
 
+// Points int 24h at the run's own handler: once the system's is saved at start-up, and again
+// when the interpreter has ended, which had the system's meanwhile.
+void take_device_failure_handler_back() {
+    set_vector(DEVICE_FAILURE_VECTOR,
+               FarAddress{program_offset(dos_device_failure_handler), program_segment()});
+    handler_installed = true;
+}
+
 // DOS 3.1 and later know "fail", which makes the call return with an error; before, only
 // "ignore" lets it return, and the file service sees the record instead.
 void install_device_failure_handler() {
@@ -86,9 +94,7 @@ void install_device_failure_handler() {
     const bool has_fail = (version & 0xFF) > 3 || ((version & 0xFF) == 3 && (version >> 8) >= 10);
     dos_device_failure_answer = has_fail ? ANSWER_FAIL : ANSWER_IGNORE;
     system_device_failure_handler = read_vector(DEVICE_FAILURE_VECTOR);
-    set_vector(DEVICE_FAILURE_VECTOR,
-               FarAddress{program_offset(dos_device_failure_handler), program_segment()});
-    handler_installed = true;
+    take_device_failure_handler_back();
 }
 
 void restore_device_failure_handler() {
@@ -96,12 +102,6 @@ void restore_device_failure_handler() {
         set_vector(DEVICE_FAILURE_VECTOR, system_device_failure_handler);
         handler_installed = false;
     }
-}
-
-void take_device_failure_handler_back() {
-    set_vector(DEVICE_FAILURE_VECTOR,
-               FarAddress{program_offset(dos_device_failure_handler), program_segment()});
-    handler_installed = true;
 }
 
 std::uint8_t read_break_setting() {
@@ -231,16 +231,9 @@ void prepare_platform() {
     }
 }
 
-// DOS runs one program at a time: no other run can touch the files while this one runs.
-RunsTurn take_runs_turn() {
-    return RunsTurn::taken;
-}
-
 void hold_off_signals() {
     save_and_hold_off_break();
 }
-
-void release_runs_turn() {}
 
 // Every end: the break setting, the handler and the memory go back to the system.
 void release_platform() {

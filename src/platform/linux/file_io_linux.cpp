@@ -88,6 +88,16 @@ EntryLook failed_look(int native) {
     return look;
 }
 
+// The open file with its identity. An open file always has one: a failure to get it is an
+// error of the file.
+FileResult identify_open_file(NativeFile file) {
+    struct stat status {};
+    if (::fstat(descriptor(file), &status) != 0) {
+        return FileResult{file_error_from_native(errno), file, 0, {}};
+    }
+    return FileResult{FileError::none, file, 0, identity_of(status)};
+}
+
 // The result of an opening: the descriptor with the identity of what it opened, or, when that
 // cannot be had, the error (and the descriptor closed).
 FileResult opened_file(int fd) {
@@ -97,44 +107,6 @@ FileResult opened_file(int fd) {
         return FileResult{identified.error, {}, 0, {}};
     }
     return identified;
-}
-
-// /proc/locks lists every lock and lease of the system, one a line: "1: POSIX  ADVISORY  WRITE
-// 123 08:01:4567 0 EOF", the file named by its device (major and minor in hexadecimal) and its
-// inode. Reading it takes no lock and breaks no lease.
-constexpr std::size_t LOCKS_CHUNK = 4096;
-char locks_text[LOCKS_CHUNK];
-
-// Marks the identities that one line's claim is on, if the line names a file.
-void mark_claim(const char* line, const char* end, std::span<const FileIdentity> identities,
-                std::span<bool> claimed) {
-    const char* token = line;
-    while (token < end) {
-        while (token < end && *token == ' ') {
-            ++token;
-        }
-        const char* token_end = token;
-        int colons = 0;
-        while (token_end < end && *token_end != ' ') {
-            colons += *token_end == ':' ? 1 : 0;
-            ++token_end;
-        }
-        if (colons == 2) {
-            char* after = nullptr;
-            const unsigned long long major_number = std::strtoull(token, &after, 16);
-            const unsigned long long minor_number = std::strtoull(after + 1, &after, 16);
-            const unsigned long long inode = std::strtoull(after + 1, &after, 10);
-            for (std::size_t i = 0; i < identities.size(); ++i) {
-                const auto device = static_cast<dev_t>(identities[i].volume);
-                if (identities[i].known && major_number == major(device) &&
-                    minor_number == minor(device) && inode == identities[i].node) {
-                    claimed[i] = true;
-                }
-            }
-            return;
-        }
-        token = token_end;
-    }
 }
 
 } // namespace
@@ -274,46 +246,6 @@ FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& 
         errno == EEXIST ? FileError::already_exists : file_error_from_native(errno), {}, 0, {}};
 }
 
-// Without /proc nothing can be found out: the openings go on as they did before claims were
-// looked for. Any other failure to read the list is the opening's.
-FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    const int fd = open_retrying(AT_FDCWD, "/proc/locks", O_RDONLY);
-    if (fd < 0) {
-        return errno == ENOENT ? FileError::none : file_error_from_native(errno);
-    }
-    FileError error = FileError::none;
-    std::size_t kept = 0; // the start of a line that the last read cut off
-    for (;;) {
-        const ssize_t got = ::read(fd, locks_text + kept, sizeof locks_text - kept);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            error = got < 0 ? file_error_from_native(errno) : FileError::none;
-            mark_claim(locks_text, locks_text + kept, identities, claimed);
-            break;
-        }
-        const char* line = locks_text;
-        const char* const end = locks_text + kept + static_cast<std::size_t>(got);
-        for (const char* newline = nullptr;
-             (newline = static_cast<const char*>(
-                  std::memchr(line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
-             line = newline + 1) {
-            mark_claim(line, newline, identities, claimed);
-        }
-        kept = static_cast<std::size_t>(end - line);
-        if (kept == sizeof locks_text) {
-            kept = 0; // no line is that long: skip it
-        }
-        std::memmove(locks_text, line, kept);
-    }
-    close_quietly(fd);
-    return error;
-}
-
 std::size_t root_length(const char* path) {
     return path[0] == '/' ? 1 : 0;
 }
@@ -362,14 +294,6 @@ FileError close_file(NativeFile file) {
         return file_error_from_native(errno);
     }
     return FileError::none;
-}
-
-FileResult identify_open_file(NativeFile file) {
-    struct stat status {};
-    if (::fstat(descriptor(file), &status) != 0) {
-        return FileResult{file_error_from_native(errno), file, 0, {}};
-    }
-    return FileResult{FileError::none, file, 0, identity_of(status)};
 }
 
 } // namespace newgame

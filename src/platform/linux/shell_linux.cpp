@@ -118,7 +118,7 @@ const char* const* process_environment() {
 // Started by the absolute name that start-up checked: no folder on the way can be changed by
 // a player, so the name still leads to the program checked. A script with "#!" is started
 // like any other program.
-InterpreterStart start_interpreter_and_wait(const FixedInterpreter& interpreter,
+InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,
                                             std::string_view command_text) {
     if (command_text.size() >= sizeof command_line_text) {
         return InterpreterStart::cannot_start;

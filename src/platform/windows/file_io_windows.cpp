@@ -173,7 +173,7 @@ EntryLook look_at_name(const wchar_t* name) {
     if (GetFileType(handle) == FILE_TYPE_DISK && is_reparse(handle, ReparseKind::link)) {
         CloseHandle(handle);
         if (!trusted_link(name)) {
-            look.error = FileError::foreign_link;
+            look.error = FileError::not_trusted;
             return look;
         }
         look.opened_through_link = true;

@@ -25,6 +25,9 @@ struct HandleIdentity {
     std::uint64_t volume = 0;
 };
 HandleIdentity identify_current_folder();
+// The open file with its identity. An open file always has one: a failure to get it is an
+// error of the file.
+FileResult identify_open_file(NativeFile file);
 
 enum class ReparseKind : std::uint8_t {
     link,       // a symbolic link or a junction: followed only when checked

@@ -114,17 +114,17 @@ const char* const* process_environment() {
 // The interpreter is named twice: as the program file, so that no search path is consulted,
 // and in quotes as the first word of its command line. A path that cannot name it (see
 // startable_interpreter_path) is refused before anything is started, like a missing program.
-InterpreterStart start_interpreter_and_wait(const FixedInterpreter& fixed,
+InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& chosen,
                                             std::string_view command_text) {
     static char16_t path[INTERPRETER_PATH_LIMIT + 1];
-    const std::size_t path_length = utf16_from_utf8(std::string_view(fixed.path), std::span(path));
+    const std::size_t path_length = utf16_from_utf8(std::string_view(chosen.path), std::span(path));
     if (path_length == TEXT_TOO_LONG ||
         !startable_interpreter_path(std::u16string_view(path, path_length))) {
         return InterpreterStart::cannot_start;
     }
     static char16_t line[INTERPRETER_LINE_LIMIT];
     const std::size_t line_length = interpreter_command_line(
-        std::u16string_view(path, path_length), fixed.shipped, command_text, std::span(line));
+        std::u16string_view(path, path_length), chosen.shipped, command_text, std::span(line));
     if (line_length == TEXT_TOO_LONG) {
         return InterpreterStart::cannot_start;
     }
