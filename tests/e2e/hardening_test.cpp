@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -687,16 +688,23 @@ TEST(CommandInterpreter, DirectoryThatTookAListedNameIsNeverRemoved) {
     ScratchDirectory dir;
     write_file(dir / "WISP1.DAT", "old wisp");
     // The interpreter is held for a moment at its first delete, while the name changes hands.
-    StartedRun started =
-        start_newgame({.directory = dir.path(),
-                       .frozen_time = std::nullopt,
-                       .arguments = {"-o", "/dev/null", "-e", "trace=unlink,unlinkat,rmdir", "-e",
-                                     "inject=unlink,unlinkat:delay_enter=1000000:when=1",
-                                     newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
-                       .program = "strace"});
-    // The delay begins once the interpreter stands at the call; the swap is then made.
+    StartedRun started = start_newgame(
+        {.directory = dir.path(),
+         .frozen_time = std::nullopt,
+         .arguments = {"-o", "/dev/null", "-e", "trace=unlink,unlinkat,rmdir", "-e",
+                       "inject=unlink,unlinkat:delay_enter=" + HELD_CALL_MICROSECONDS + ":when=1",
+                       newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
+         .program = "strace"});
+    // The delay begins once the interpreter stands at the call; the swap is then made. It is
+    // looked for until the run ends, however long the machine takes to get there.
+    const auto running = [&] {
+        siginfo_t ended{};
+        return waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) ==
+                   0 &&
+               ended.si_pid == 0;
+    };
     bool swapped = false;
-    for (int tries = 0; tries < 3000 && !swapped; ++tries) {
+    while (!swapped && running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream comm(entry.path() / "comm");

@@ -69,6 +69,10 @@ int wait_for(int pid);
 // How long a run may take before it counts as hung and is killed: a bound, not a measure,
 // far above a run on a loaded machine, and below the time limit of every test.
 inline const std::string HANG_SECONDS = "600";
+// How long strace holds a call (inject=...:delay_enter=) while a test changes what the call
+// will meet: a window the test must see the call and make its change in, far above what a
+// loaded machine takes for that, so that the outcome never rests on the machine's speed.
+inline const std::string HELD_CALL_MICROSECONDS = "20000000";
 // A prefix that kills a run that hangs outright, as held-off signals would not end it.
 inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", HANG_SECONDS};
 bool is_root();
