@@ -22,7 +22,7 @@ void clear_screen();
 // sequence on every platform, made of the platform's steps below.
 void wait_for_key_to_return();
 
-// Platform steps of the key wait, in the order it takes them.
+// System primitives: the steps of the key wait, in the order it takes them.
 // Takes the keyboard over: from here on a key is neither shown nor waits for a line, the
 // break keys are keys like any other, and whatever ends the program meanwhile gives the
 // keyboard back first. False when the keyboard cannot be taken over; then nothing was

@@ -36,10 +36,11 @@
 //   clear_screen              blank the display and home the cursor, never through
 //                             standard output
 //   take_keyboard_for_key_wait  keys unseen and unbuffered; false when there is no keyboard
+//                             [KEYBOARD_IS_TAKEN_OVER]
 //   pause_for_milliseconds    do nothing for the time
 //   discard_typed_keys        drop the type-ahead
 //   read_one_key_unseen       one whole key press; returns at once when the keyboard is gone
-//   give_keyboard_back        undo take_keyboard_for_key_wait
+//   give_keyboard_back        undo take_keyboard_for_key_wait [KEYBOARD_IS_TAKEN_OVER]
 //
 // Answers of the command line (standard_streams.hpp); not on a system whose program answers
 // no questions (DOS)

@@ -1,5 +1,7 @@
 #include "platform/console.hpp"
 
+#include "platform/contract.hpp"
+
 namespace newgame {
 
 namespace {
@@ -14,15 +16,19 @@ constexpr unsigned KEY_WAIT_PAUSE_MILLISECONDS = 250;
 
 void wait_for_key_to_return() {
     write_standard_output(KEY_PROMPT_LINE);
-    if (!take_keyboard_for_key_wait()) {
-        write_standard_output(LINE_END); // no keyboard to wait on: the prompt's line ends
-        return;
+    if constexpr (KEYBOARD_IS_TAKEN_OVER) {
+        if (!take_keyboard_for_key_wait()) {
+            write_standard_output(LINE_END); // no keyboard to wait on: the prompt's line ends
+            return;
+        }
     }
     pause_for_milliseconds(KEY_WAIT_PAUSE_MILLISECONDS);
     discard_typed_keys();
     read_one_key_unseen();
     write_standard_output(LINE_END);
-    give_keyboard_back();
+    if constexpr (KEYBOARD_IS_TAKEN_OVER) {
+        give_keyboard_back();
+    }
 }
 
 } // namespace newgame

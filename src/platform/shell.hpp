@@ -40,10 +40,10 @@ const char* comspec_from_environment(const char* const* environment);
 
 enum class InterpreterStart : std::uint8_t { started, out_of_memory, cannot_start };
 
-// Platform part: the platform's own interpreter, at the place numbered `candidate` (from 0) of
+// System primitive: the platform's own interpreter, at the place numbered `candidate` (from 0) of
 // those where it may stand, as an absolute name; false when there are no more places.
 bool default_interpreter_path(int candidate, std::span<char> into);
-// Platform part: starts the interpreter with "/C" and the command text, at most
+// System primitive: starts the interpreter with "/C" and the command text, at most
 // COMMAND_TEXT_LIMIT long (run_shell_command refuses a longer one first), and waits until it
 // has ended.
 InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& interpreter,

@@ -22,22 +22,22 @@ enum class RunsTurn : std::uint8_t {
 // found out, the runs' turn taken where runs need one (or the run stopped), then the signals
 // that would end the run held off.
 void start_up();
-// Platform part: takes over what the platform needs for the run before anything else
+// System primitive: takes over what the platform needs for the run before anything else
 // (standard handles that were closed are filled).
 void prepare_platform();
-// Platform part: waits for the turn among the operator's runs, so that two runs never
+// System primitive: waits for the turn among the operator's runs, so that two runs never
 // write one game at once. Touches nothing of the game.
 RunsTurn take_runs_turn();
-// Platform part: from here on, what would end the program waits until the files are whole.
+// System primitive: from here on, what would end the program waits until the files are whole.
 void hold_off_signals();
-// Platform part: the run's files are closed and whole; the next run may go on, and what waits
+// System primitive: the run's files are closed and whole; the next run may go on, and what waits
 // for the files to be whole may end the program now. Called before anything waits (the key
 // wait), so that another run goes on while a failed run waits for a key.
 void release_runs_turn();
-// Platform part: gives back the rest of what start-up took over, as far as it got: the break
+// System primitive: gives back the rest of what start-up took over, as far as it got: the break
 // setting and the handlers. The last step before the program ends, after the key wait.
 void release_platform();
-// Platform part: ends the program at once with the status. No exit handler or static destructor
+// System primitive: ends the program at once with the status. No exit handler or static destructor
 // runs: the files are closed and start-up's settings given back before it.
 [[noreturn]] void end_program(int status);
 // The console flags found out at start-up.

@@ -215,7 +215,6 @@ std::uint32_t bios_ticks() {
 }
 
 int check_key_steps() {
-    check(take_keyboard_for_key_wait(), "the keyboard taken");
     stuff_key(0x1E, 'a');
     stuff_key(0x30, 'b');
     discard_typed_keys();
@@ -226,7 +225,6 @@ int check_key_steps() {
     check(waiting_key() == (0x2C << 8 | 'z'), "a two-code key read whole, the next one kept");
     read_one_key_unseen();
     check(waiting_key() == 0xFFFF, "a plain key read");
-    give_keyboard_back();
     const std::uint32_t start = bios_ticks();
     pause_for_milliseconds(250); // 4.6 ticks
     check(bios_ticks() - start >= 5, "the pause lasts its ticks");

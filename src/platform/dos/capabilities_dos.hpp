@@ -9,5 +9,8 @@ constexpr bool NAMES_HAVE_FOLDERS = false;
 constexpr bool CLAIMS_ARE_LOOKED_FOR = false;
 // One program runs at a time: no other run can write the game meanwhile.
 constexpr bool RUNS_NEED_A_TURN = false;
+// DOS's keyboard calls read a key unseen, and take the break keys as keys: nothing to
+// take over for the key wait.
+constexpr bool KEYBOARD_IS_TAKEN_OVER = false;
 
 } // namespace newgame

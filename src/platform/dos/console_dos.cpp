@@ -93,12 +93,6 @@ void clear_screen() {
     video_call(0x0200, static_cast<std::uint16_t>(page << 8), 0, 0);
 }
 
-// DOS's keyboard calls read the console device; the break keys are keys like any other to
-// AH=07h, which neither echoes nor checks for them.
-bool take_keyboard_for_key_wait() {
-    return true;
-}
-
 // Timed by the BIOS tick count, which counts on while DOS does nothing; a pause over
 // midnight counts on from 0.
 void pause_for_milliseconds(unsigned milliseconds) {
@@ -120,7 +114,8 @@ void discard_typed_keys() {
     dos_call(registers);
 }
 
-// A key that sends two codes (0, then the key's own) is read whole.
+// A key that sends two codes (0, then the key's own) is read whole. The break keys are keys
+// like any other to AH=07h, which neither echoes nor checks for them.
 void read_one_key_unseen() {
     DosRegisters registers{.ax = 0x0700};
     dos_call(registers);
@@ -129,7 +124,5 @@ void read_one_key_unseen() {
         dos_call(registers);
     }
 }
-
-void give_keyboard_back() {}
 
 } // namespace newgame

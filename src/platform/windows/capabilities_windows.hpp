@@ -9,5 +9,7 @@ constexpr bool NAMES_HAVE_FOLDERS = false;
 constexpr bool CLAIMS_ARE_LOOKED_FOR = false;
 // Two runs of one operator could write one game at once: each waits for its turn.
 constexpr bool RUNS_NEED_A_TURN = true;
+// The console is put into a mode without echo and lines for the key wait, and back.
+constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 
 } // namespace newgame
