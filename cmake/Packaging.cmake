@@ -1,6 +1,10 @@
 # Installation in the layout the system expects. The Debian package is made by debhelper
 # from debian/ over these same rules; CPack packs the Windows .zip.
 
+# Folders the install makes are 0755 whatever the umask: newgame refuses an interpreter
+# below a folder that anyone but its owner may write.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS newgame RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The command interpreter is a helper that only newgame starts, so it lives with the
 # system's other helpers, where newgame looks for it (NEWGAME_INTERPRETER_DIR).
@@ -14,6 +18,9 @@ if(NOT WIN32)
     # compress them as Debian does and keep the licence in the package's copyright file.
     install(FILES docs/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The nightly resets: a cron.d line and a systemd timer with its service.
+    install(FILES docs/examples/newgame.cron docs/examples/newgame@.service
+        docs/examples/newgame@.timer DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
     return()
 endif()
 

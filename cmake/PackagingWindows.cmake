@@ -72,8 +72,9 @@ set(CPACK_COMPONENTS_ALL ${NEWGAME_ZIP_COMPONENT})
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # Reproducible entries: CPack stores SOURCE_DATE_EPOCH as every entry's time and lists the
-# entries in order of their names. Where it is not set, the time of the commit, or else
-# 1980-01-01, the earliest time a .zip can hold; the time zone is fixed for the DOS times.
+# entries in order of their names. Where it is not set, the time of the commit, or else that
+# of debian/changelog's top entry (a tree without .git); the time zone is fixed for the DOS
+# times.
 set(NEWGAME_ZIP_SETTINGS ${CMAKE_BINARY_DIR}/CPackWindowsZip.cmake)
 configure_file(${NEWGAME_WINDOWS_DIR}/zip_settings.cmake.in ${NEWGAME_ZIP_SETTINGS} @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${NEWGAME_ZIP_SETTINGS})

@@ -151,7 +151,7 @@ endmacro()
 set(emulator [==[@CMAKE_CROSSCOMPILING_EMULATOR@]==])
 foreach(name IN LISTS newgame_unit_tests)
     add_test("${name}" ${emulator} [==[$<TARGET_FILE:newgame_unit_tests>]==] "--gtest_filter=${name}")
-    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 60)
+    set_tests_properties("${name}" PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
     disable_if_disabled("${name}" "${name}")
 endforeach()
 set(environment [==[@windows_environment@]==])
@@ -162,7 +162,7 @@ foreach(name IN LISTS newgame_windows_e2e_tests)
         ENVIRONMENT "${environment}"
         FIXTURES_REQUIRED "wine_prefix;windows_release"
         SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==]
-        TIMEOUT 300)
+        TIMEOUT 900)
     disable_if_disabled("windows.${name}" "${name}")
 endforeach()
 ]=] windows_suite @ONLY)

@@ -1,8 +1,9 @@
-# Renders the manual page, tables included, to plain text for the Windows user, lines ended
-# by CR LF: no overstriking for bold or underline, which no Windows viewer shows.
+# Renders the manual page, tables included, with only its Windows parts (-rwindows=1), to
+# plain text for the Windows user, lines ended by CR LF: no overstriking for bold or
+# underline, which no Windows viewer shows.
 #   cmake -DGROFF=<groff> -DINPUT=<page> -DOUTPUT=<file> -P render_manual.cmake
 execute_process(
-    COMMAND "${GROFF}" -t -man -Tascii -P-c -P-b -P-o -P-u "${INPUT}"
+    COMMAND "${GROFF}" -t -man -rwindows=1 -Tascii -P-c -P-b -P-o -P-u "${INPUT}"
     OUTPUT_VARIABLE text
     RESULT_VARIABLE result
     ERROR_VARIABLE errors)

@@ -13,7 +13,7 @@
 # leaves the program less memory). The program's standard output goes to a file, which is
 # written to this script's standard output afterwards; a ladder of IF ERRORLEVEL lines
 # writes the errorlevel to a file, and this script ends with it. DOSBox is bounded by
-# NEWGAME_DOSBOX_TIMEOUT seconds (60).
+# NEWGAME_DOSBOX_TIMEOUT seconds (600: far above a loaded start, only to catch a hang).
 set -euo pipefail
 
 drive=""
@@ -140,10 +140,10 @@ CONF
 # DOSBox keeps its own settings in the home folder: a private one leaves the user's alone.
 status=0
 HOME="$own/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout --kill-after=5 "${NEWGAME_DOSBOX_TIMEOUT:-60}" \
+    timeout --kill-after=5 "${NEWGAME_DOSBOX_TIMEOUT:-600}" \
     dosbox -conf "$own/dosbox.conf" -noconsole -exit >"$own/dosbox.log" 2>&1 </dev/null || status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-    echo "run-in-dosbox: DOSBox did not end within ${NEWGAME_DOSBOX_TIMEOUT:-60} s" >&2
+    echo "run-in-dosbox: DOSBox did not end within ${NEWGAME_DOSBOX_TIMEOUT:-600} s" >&2
     cat "$own/dosbox.log" >&2
     exit 124
 fi

@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -182,8 +183,9 @@ TEST(Placement, LocationFileThatReadsBackNothingStopsTheRun) {
     const ProgramRun run = run_newgame(
         {.directory = dir.path(),
          .frozen_time = std::nullopt,
-         .arguments = {"-s", "KILL", "60", "strace", "-o", "/dev/null", "-e", "trace=pread64", "-e",
-                       "inject=pread64:retval=0:when=" + from + "+", newgame_program().string()},
+         .arguments = {"-s", "KILL", HANG_SECONDS, "strace", "-o", "/dev/null", "-e",
+                       "trace=pread64", "-e", "inject=pread64:retval=0:when=" + from + "+",
+                       newgame_program().string()},
          .program = "timeout"});
     expect_failure(run, C::path_file_access_error, "place_items.cpp");
     EXPECT_EQ(read_file(dir / "ASCI-MAP"), same_size_old_game().at("ASCI-MAP"));
@@ -299,6 +301,18 @@ TEST(Signals, TerminationAtAnyMomentOfTheFileWorkLeavesEachFileOldOrNew) {
     }
 }
 
+// Whether one of several runs started at once made its game. On a machine so loaded that
+// the others held the turn past its 10 s wait, a run is refused its turn instead, before it
+// has started anything: the tests rest on the runs never mixing, not on how long one takes.
+bool made_its_game(const ProgramRun& run) {
+    if (run.exit_status == 0) {
+        return true;
+    }
+    EXPECT_EQ(run.exit_status, static_cast<int>(FailureCode::permission_denied)) << run.output;
+    EXPECT_EQ(run.output.rfind("\r\nPermission denied in module ", 0), 0U) << run.output;
+    return false;
+}
+
 TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
     constexpr int RUNS = 8;
     const std::vector<std::string> times = distinct_frozen_times(RUNS);
@@ -314,9 +328,11 @@ TEST(ConcurrentRuns, RunsStartedAtOnceLeaveOneWholeGame) {
             started.push_back(start_newgame(
                 {.directory = dir.path(), .frozen_time = time, .command_prefix = BOUNDED}));
         }
+        int made = 0;
         for (StartedRun& one : started) {
-            EXPECT_EQ(finish_run(one).exit_status, 0);
+            made += made_its_game(finish_run(one)) ? 1 : 0;
         }
+        EXPECT_GE(made, 1);
         SCOPED_TRACE("round " + std::to_string(round));
         expect_one_whole_game(dir.path(), games);
     }
@@ -380,8 +396,11 @@ TEST(RunsTurn, TakenInAPlaceOfRootsForTheWholeRunAndFreedAtItsEnd) {
 }
 
 TEST(RunsTurn, PlayerHoldsNoRunUp) {
-    if (!is_root() || run_command({"flock", "-V"}) != 0) {
-        GTEST_SKIP() << "needs root and flock(1) to hold locks as a player";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
+    }
+    if (run_command({"flock", "-V"}) != 0) {
+        GTEST_SKIP() << "needs flock(1) to hold locks as a player";
     }
     const PrivateRunFolder run_folder;
     if (!run_folder.mounted()) {
@@ -432,8 +451,8 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
 // names, or else in the home directory, when the place and every folder on the way to it are
 // safe from the players; never through a link, never in the game directory.
 TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to make folders of another user and run as that user";
+    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     struct PlaceCase {
         const char* what;
@@ -550,9 +569,11 @@ TEST(RunsTurn, RunsInTwoDirectoriesThatShareOneWorldTakeTurns) {
                                              .frozen_time = times[static_cast<std::size_t>(i)],
                                              .command_prefix = BOUNDED}));
         }
+        int made = 0;
         for (StartedRun& one : started) {
-            EXPECT_EQ(finish_run(one).exit_status, 0);
+            made += made_its_game(finish_run(one)) ? 1 : 0;
         }
+        EXPECT_GE(made, 1);
         const std::string world = read_file(first / "LOCATION.DAT");
         EXPECT_NE(std::find(worlds.begin(), worlds.end(), world), worlds.end())
             << "the world is none of the runs' own";
@@ -669,16 +690,23 @@ TEST(CommandInterpreter, DirectoryThatTookAListedNameIsNeverRemoved) {
     ScratchDirectory dir;
     write_file(dir / "WISP1.DAT", "old wisp");
     // The interpreter is held for a moment at its first delete, while the name changes hands.
-    StartedRun started =
-        start_newgame({.directory = dir.path(),
-                       .frozen_time = std::nullopt,
-                       .arguments = {"-o", "/dev/null", "-e", "trace=unlink,unlinkat,rmdir", "-e",
-                                     "inject=unlink,unlinkat:delay_enter=1000000:when=1",
-                                     newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
-                       .program = "strace"});
-    // The delay begins once the interpreter stands at the call; the swap is then made.
+    StartedRun started = start_newgame(
+        {.directory = dir.path(),
+         .frozen_time = std::nullopt,
+         .arguments = {"-o", "/dev/null", "-e", "trace=unlink,unlinkat,rmdir", "-e",
+                       "inject=unlink,unlinkat:delay_enter=" + HELD_CALL_MICROSECONDS + ":when=1",
+                       newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
+         .program = "strace"});
+    // The delay begins once the interpreter stands at the call; the swap is then made. It is
+    // looked for until the run ends, however long the machine takes to get there.
+    const auto running = [&] {
+        siginfo_t ended{};
+        return waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) ==
+                   0 &&
+               ended.si_pid == 0;
+    };
     bool swapped = false;
-    for (int tries = 0; tries < 3000 && !swapped; ++tries) {
+    while (!swapped && running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream comm(entry.path() / "comm");
@@ -716,8 +744,8 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
 // A name the interpreter cannot delete is shown to the operator, and a player chose it: no
 // byte that a terminal could act on reaches the screen.
 TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run the interpreter as a player with setpriv";
+    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     ScratchDirectory dir;
     // A directory the player cannot change: every delete is refused.

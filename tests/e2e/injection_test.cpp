@@ -76,17 +76,21 @@ const Files& files_at_start(Start start) {
 
 // libfaketime names its shared memory after the process id and, as newgame ends without
 // running its destructors, leaves it behind in /dev/shm. A later run that gets the same
-// process id then meets the old one and makes other calls than the good run did. Each run
-// therefore gets a /dev/shm of its own.
+// process id then meets the old one and makes other calls than the good run did. Each of
+// root's runs therefore gets a /dev/shm of its own, and a normal user's the test process's
+// own clock state.
 std::vector<std::string> traced_with(const fs::path& trace, const std::vector<std::string>& more) {
     std::vector<std::string> words = private_shared_memory();
     // A bound, not a measure: a run that hangs is killed and fails its checks.
-    words.insert(words.end(), {"timeout", "--kill-after=10", "120", "strace", "-o", trace.string(),
-                               "-xx", "-s", "65536"});
+    words.insert(words.end(), {"timeout", "--kill-after=10", HANG_SECONDS, "strace", "-o",
+                               trace.string(), "-xx", "-s", "65536"});
     words.insert(words.end(), more.begin(), more.end());
     // The preload and the frozen clock go to newgame alone, not to strace.
     words.insert(words.end(), {"-E", "LD_PRELOAD=" + faketime_library().string(), "-E",
                                std::string("FAKETIME=") + FROZEN_TIME, "-E", "TZ=UTC"});
+    if (const std::optional<std::string> shared = shared_clock_entry(); shared) {
+        words.insert(words.end(), {"-E", *shared});
+    }
     return words;
 }
 

@@ -79,6 +79,11 @@ std::string place_interpreter_at_installed_path(const std::vector<fs::path>& nee
 }
 
 TEST(InterpreterWithoutProc, InterpreterIsStartedFromItsInstalledPath) {
+    if (program_from_environment("NEWGAME_PROGRAM")) {
+        GTEST_SKIP()
+            << "tells the interpreter beside a built newgame from the one at the installed "
+               "path, which for an installed newgame are one";
+    }
     ScratchDirectory game;
     const PrivateMounts mounts;
     if (!mounts.why_not().empty()) {

@@ -88,8 +88,8 @@ struct SharedGame {
 };
 
 TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     // LOCATION.DAT is the operator's link to data/LOCATION.DAT; data/ is a folder of the
     // players. What a player makes of data/ before the run:
@@ -158,8 +158,8 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
 // are never followed there. A sticky directory keeps them from moving the operator's links
 // out, not from moving others of the operator's in, so there too they are refused.
 TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     for (const bool sticky : {false, true}) {
         SharedGame g;
@@ -457,10 +457,10 @@ bool still_running(int pid) {
 }
 
 // The pid of a process that stands in the system call (by number) with the directory as its
-// current directory, and whose command line starts so, or 0 when none comes within a few
-// seconds or the run ends first.
+// current directory, and whose command line starts so, or 0 when the run ends first.
 int process_in_call(long call, const fs::path& dir, int run, const std::string& command = "") {
-    for (int tries = 0; tries < 5000 && still_running(run); ++tries) {
+    // Looked for until the run ends, however long the machine takes to get there.
+    while (still_running(run)) {
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream syscall(entry.path() / "syscall");
             long number = -1;
@@ -500,12 +500,12 @@ TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
                         "#!/bin/sh\necho started > " + quoted(mark) + "\n");
         write_file(g.game / "WISP1.DAT", "old wisp");
 
-        StartedRun started =
-            start_newgame({.directory = g.game,
-                           .frozen_time = std::nullopt,
-                           .arguments = {"-f", "-o", "/dev/null", "-e", "trace=execve", "-e",
-                                         "inject=execve:delay_enter=1000000", "bin/newgame"},
-                           .program = "strace"});
+        StartedRun started = start_newgame(
+            {.directory = g.game,
+             .frozen_time = std::nullopt,
+             .arguments = {"-f", "-o", "/dev/null", "-e", "trace=execve", "-e",
+                           "inject=execve:delay_enter=" + HELD_CALL_MICROSECONDS, "bin/newgame"},
+             .program = "strace"});
         // The start of the interpreter: newgame's child, which has newgame's command line
         // until its program is replaced.
         if (players_can_write && process_in_call(EXECVE, g.game, started.pid, "bin/newgame") != 0) {
@@ -738,7 +738,7 @@ TEST(Claims, WhatIsReadOfTheLockListIsBoundedAndTheRunGoesOn) {
     EXPECT_LE(bytes, LOCK_LIST_READ_LIMIT);
 }
 
-// strace holds the opening of the name for a second, while the test changes what stands
+// strace holds the opening of the name (HELD_CALL_MICROSECONDS), while the test changes what stands
 // there; `change` gets the pid of newgame standing in the call.
 ProgramRun run_with_opening_held(const fs::path& dir, const char* name,
                                  const std::function<void()>& change) {
@@ -746,7 +746,8 @@ ProgramRun run_with_opening_held(const fs::path& dir, const char* name,
         {.directory = dir,
          .frozen_time = std::nullopt,
          .arguments = {"-o", "/dev/null", "-P", name, "-e", "trace=openat", "-e",
-                       "inject=openat:delay_enter=1000000:when=1", newgame_program().string()},
+                       "inject=openat:delay_enter=" + HELD_CALL_MICROSECONDS + ":when=1",
+                       newgame_program().string()},
          .program = "strace"});
     const bool held = process_in_call(OPENAT, dir, started.pid) != 0;
     EXPECT_TRUE(held);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fuse.h>
 #include <memory>
 #include <poll.h>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -121,21 +123,48 @@ PrivateRunFolder::~PrivateRunFolder() {
 
 namespace {
 
-// Every test process takes its runs' turns in a /run of its own. A test may hold the turn
-// for seconds (a traced run, an interpreter kept waiting for a signal), and in one shared
-// /run that would hold up the runs of every other test on the machine, past the bound to a
-// refusal. A test that needs a /run of its own within the process still mounts another.
-class OwnRunFolderForTheProcess : public ::testing::Environment {
+// What a test writes stays in the build tree: scratch folders and tmux's sockets go to its
+// temporary folder. The modes of what a test makes are the test's own, whatever the
+// builder's umask: a folder made for the operator is open to nobody else unless the test
+// opens it (newgame counts a group-writable folder as the players'). Every test process takes its
+// runs' turns in a place of its own: root's in a /run of its own, a normal user's in a runtime and
+// home folder of its own there. A test may hold the turn for seconds (a traced run, an interpreter
+// kept waiting for a signal), and one shared place would hold up the runs of every other test on
+// the machine, past the bound to a refusal. A test that needs a /run of its own within the process
+// still mounts another.
+class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
-    void SetUp() override { folder_ = std::make_unique<PrivateRunFolder>(); }
-    void TearDown() override { folder_.reset(); }
+    void SetUp() override {
+        umask(022);
+        setenv("TMPDIR", NEWGAME_TEST_TEMPORARY_DIR, 1);
+        setenv("TMUX_TMPDIR", NEWGAME_TEST_TEMPORARY_DIR, 1);
+        if (geteuid() == 0) {
+            folder_ = std::make_unique<PrivateRunFolder>();
+            return;
+        }
+        std::string pattern = std::string(NEWGAME_TEST_TEMPORARY_DIR) + "/newgame-turns-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed for the runs' turn place");
+        }
+        turns_ = pattern;
+        setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+        setenv("HOME", pattern.c_str(), 1);
+    }
+    void TearDown() override {
+        folder_.reset();
+        if (!turns_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(turns_, ignored);
+        }
+    }
 
   private:
     std::unique_ptr<PrivateRunFolder> folder_;
+    fs::path turns_;
 };
 
-[[maybe_unused]] ::testing::Environment* const own_run_folder =
-    ::testing::AddGlobalTestEnvironment(new OwnRunFolderForTheProcess);
+[[maybe_unused]] ::testing::Environment* const own_places =
+    ::testing::AddGlobalTestEnvironment(new OwnPlacesForTheProcess);
 
 } // namespace
 

@@ -103,7 +103,44 @@ void sweep_ended_clock_segments() {
     }
 }
 
+// The pair of a normal user's runs, made at the first use and removed when the test process
+// ends: a semaphore of value 1 and a zeroed segment, larger than libfaketime's record.
+class SharedClockState {
+  public:
+    SharedClockState()
+        : semaphore_("/newgame-test-clock-" + std::to_string(getpid())),
+          segment_("/newgame-test-clock-state-" + std::to_string(getpid())) {
+        sem_t* semaphore = sem_open(semaphore_.c_str(), O_CREAT | O_EXCL, 0600, 1);
+        const int segment = shm_open(segment_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        if (semaphore == SEM_FAILED || segment < 0 || ftruncate(segment, 4096) != 0) {
+            throw std::runtime_error(std::string("cannot make the clock's shared state: ") +
+                                     std::strerror(errno));
+        }
+        sem_close(semaphore);
+        close(segment);
+    }
+    ~SharedClockState() {
+        sem_unlink(semaphore_.c_str());
+        shm_unlink(segment_.c_str());
+    }
+    SharedClockState(const SharedClockState&) = delete;
+    SharedClockState& operator=(const SharedClockState&) = delete;
+    std::string entry() const { return "FAKETIME_SHARED=" + semaphore_ + " " + segment_; }
+
+  private:
+    std::string semaphore_;
+    std::string segment_;
+};
+
 } // namespace
+
+std::optional<std::string> shared_clock_entry() {
+    if (geteuid() == 0) {
+        return std::nullopt;
+    }
+    static const SharedClockState state;
+    return state.entry();
+}
 
 int spawn(const std::vector<std::string>& argv_words, const std::function<void()>& in_child) {
     if (argv_words.empty()) {
@@ -186,8 +223,7 @@ ProgramRun run_newgame(const RunOptions& options) {
 
 StartedRun start_newgame(const RunOptions& options) {
     std::vector<std::string> words;
-    if (options.frozen_time && !options.command_prefix.empty() && geteuid() == 0 &&
-        !runs_under_launcher()) {
+    if (options.frozen_time && !options.command_prefix.empty() && !runs_under_launcher()) {
         // A prefix may start newgame as a child of its own (timeout does), whose clock
         // segments no process id known here names: such a run gets a /dev/shm of its own, in
         // a mount namespace of its own, gone with the run.
@@ -199,6 +235,9 @@ StartedRun start_newgame(const RunOptions& options) {
         // leaves shared state behind that the new user may not open.
         words.insert(words.end(), {"env", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY_PATH,
                                    "FAKETIME=" + *options.frozen_time, "TZ=UTC"});
+        if (const std::optional<std::string> shared = shared_clock_entry(); shared) {
+            words.push_back(*shared);
+        }
     }
     if (options.program) {
         words.push_back(options.program->string());
@@ -209,6 +248,9 @@ StartedRun start_newgame(const RunOptions& options) {
     }
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
 
+    // Made here, before the child is forked: the child would make a pair of its own.
+    const std::optional<std::string> shared_clock =
+        options.frozen_time ? shared_clock_entry() : std::nullopt;
     const Pipe output = make_pipe();
     const Pipe errors = make_pipe();
     const int child = spawn(words, [&] {
@@ -231,6 +273,9 @@ StartedRun start_newgame(const RunOptions& options) {
             setenv("LD_PRELOAD", FAKETIME_LIBRARY_PATH, 1);
             setenv("FAKETIME", options.frozen_time->c_str(), 1);
             setenv("TZ", "UTC", 1);
+            if (shared_clock) {
+                putenv(strdup(shared_clock->c_str()));
+            }
         }
         for (const std::string& entry : options.environment) {
             putenv(strdup(entry.c_str()));
@@ -252,14 +297,20 @@ ProgramRun finish_run(StartedRun& started) {
 }
 
 std::vector<std::string> private_shared_memory() {
-    std::vector<std::string> words = {"unshare", "--mount", "--propagation", "private"};
     if (geteuid() != 0) {
-        words.emplace_back("--map-root-user");
+        // A user namespace, the only way a normal user gets a mount of its own, shows root's
+        // folders as nobody's, and the run would then refuse its interpreter below them. A
+        // normal user's runs share the clock state of shared_clock_entry() instead.
+        return {};
     }
-    words.insert(
-        words.end(),
-        {"sh", "-c", "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"", "sh"});
-    return words;
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "sh",
+            "-c",
+            "mount -t tmpfs -o size=1M,mode=1777 tmpfs /dev/shm && exec \"$@\"",
+            "sh"};
 }
 
 int run_command(const std::vector<std::string>& argv_words) {

@@ -63,10 +63,18 @@ ProgramRun finish_run(StartedRun& started);
 // process cannot be made.
 int spawn(const std::vector<std::string>& argv, const std::function<void()>& in_child);
 // Waits for a process that spawn() started and gives its wait status; never waits for "any
-// child". Removes what libfaketime left behind for it.
+// child". Removes what libfaketime left behind for it, and under a launcher what any ended
+// process left.
 int wait_for(int pid);
+// How long a run may take before it counts as hung and is killed: a bound, not a measure,
+// far above a run on a loaded machine, and below the time limit of every test.
+inline const std::string HANG_SECONDS = "600";
+// How long strace holds a call (inject=...:delay_enter=) while a test changes what the call
+// will meet: a window the test must see the call and make its change in, far above what a
+// loaded machine takes for that, so that the outcome never rests on the machine's speed.
+inline const std::string HELD_CALL_MICROSECONDS = "20000000";
 // A prefix that kills a run that hangs outright, as held-off signals would not end it.
-inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", "60"};
+inline const std::vector<std::string> BOUNDED = {"timeout", "-s", "KILL", HANG_SECONDS};
 bool is_root();
 bool has_strace();
 // Why the runs as NOBODY (setpriv) cannot be made here, or empty when they can: they need
@@ -76,8 +84,16 @@ const std::string& why_not_as_nobody();
 // The words that run a command with a /dev/shm of its own, in a mount namespace of its own,
 // gone with it: libfaketime names its clock segments there after process ids, and a run
 // whose process ids are not known here would leave them behind for a later process of the
-// same id to meet.
+// same id to meet. None for a normal user, whose runs get shared_clock_entry().
 std::vector<std::string> private_shared_memory();
+// libfaketime keeps its clock's state in a semaphore and a shared memory segment, which the
+// first process that loads it makes in /dev/shm, named after its process id. newgame ends
+// with _Exit, so nobody removes them, and a later process of any user that gets the same id
+// meets them and makes other calls; a normal user cannot remove root's. A normal user's runs
+// with a frozen clock are therefore handed one pair that this test process makes and removes
+// (the FAKETIME_SHARED entry given here), which libfaketime only opens. None for root,
+// whose prefixed runs get a /dev/shm of their own.
+std::optional<std::string> shared_clock_entry();
 // Runs any command (argv[0] looked up on PATH) and gives its exit status.
 int run_command(const std::vector<std::string>& argv);
 // Runs any command and gives what it wrote to standard output.

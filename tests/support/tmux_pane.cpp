@@ -41,7 +41,9 @@ TmuxPane::~TmuxPane() {
 }
 
 std::vector<std::string> TmuxPane::tmux(std::vector<std::string> words) const {
-    words.insert(words.begin(), {"tmux", "-L", socket_});
+    // tmux starts a pane's command through the user's shell, and a system user such as
+    // nobody has none (nologin): the pane would end at once.
+    words.insert(words.begin(), {"env", "SHELL=/bin/sh", "tmux", "-L", socket_});
     return words;
 }
 
@@ -96,7 +98,8 @@ void TmuxPane::send_key(const std::string& key) const {
 
 std::string TmuxPane::press_until_showing(const std::string& key, const std::string& text) const {
     std::string shown = screen();
-    for (int tries = 0; tries < 60 && shown.find(text) == std::string::npos; ++tries) {
+    for (auto end = std::chrono::steady_clock::now() + SCREEN_BOUND;
+         shown.find(text) == std::string::npos && std::chrono::steady_clock::now() < end;) {
         send_key(key);
         shown = screen_showing(text, std::chrono::seconds(1));
     }

@@ -11,7 +11,7 @@
 namespace newgame::testing {
 
 // How long a test waits at most for what a terminal should come to show.
-constexpr auto SCREEN_BOUND = std::chrono::seconds(60);
+constexpr auto SCREEN_BOUND = std::chrono::seconds(300);
 
 bool tmux_missing();
 
