@@ -121,9 +121,10 @@ set(windows_environment
     "LC_ALL=C.UTF-8"
     "WINEPREFIX=${NEWGAME_WINEPREFIX}"
     "WINEDEBUG=-all"
-    # Scratch folders on the prefix's drive C:, below folders of the builder's own: Wine shows
-    # the sticky /tmp as a folder everyone may write.
+    # Scratch folders on the prefix's drive C:, below folders of the builder's own, wherever the
+    # build tree lies: Wine shows the sticky /tmp as a folder everyone may write.
     "TMPDIR=${NEWGAME_WINEPREFIX}/drive_c/tests"
+    "NEWGAME_TEST_TEMPORARY_DIR=${NEWGAME_WINEPREFIX}/drive_c/tests"
     [[COMSPEC=C:\windows\system32\cmd.exe]]
     # The frozen clock is for the programs; Wine's server keeps real time for its timeouts.
     "FAKETIME_SKIP_CMDS=wineserver,wineserver64"

@@ -132,17 +132,24 @@ namespace {
 // kept waiting for a signal), and one shared place would hold up the runs of every other test on
 // the machine, past the bound to a refusal. A test that needs a /run of its own within the process
 // still mounts another.
+// The build's temporary folder, unless the suite names another in the build tree (the Windows
+// suite's lies on the prefix's drive C:).
+const char* temporary_folder() {
+    const char* named = std::getenv("NEWGAME_TEST_TEMPORARY_DIR");
+    return named != nullptr && *named != '\0' ? named : NEWGAME_TEST_TEMPORARY_DIR;
+}
+
 class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
     void SetUp() override {
         umask(022);
-        setenv("TMPDIR", NEWGAME_TEST_TEMPORARY_DIR, 1);
-        setenv("TMUX_TMPDIR", NEWGAME_TEST_TEMPORARY_DIR, 1);
+        setenv("TMPDIR", temporary_folder(), 1);
+        setenv("TMUX_TMPDIR", temporary_folder(), 1);
         if (geteuid() == 0) {
             folder_ = std::make_unique<PrivateRunFolder>();
             return;
         }
-        std::string pattern = std::string(NEWGAME_TEST_TEMPORARY_DIR) + "/newgame-turns-XXXXXX";
+        std::string pattern = std::string(temporary_folder()) + "/newgame-turns-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed for the runs' turn place");
         }
