@@ -1,9 +1,10 @@
 // The interpreter's 8.3 pattern matcher against a plain matcher written here from the rules:
 // the pattern and the name (split at its last dot, any bytes) are taken field by field, '?' takes
-// one character or the padding,
-// '*' takes the rest of its field, and everything is compared in capitals.
+// one character or the padding, '*' takes the rest of its field, blanks left over at the end of
+// a name's field are its padding, and everything is compared in capitals.
 #include "command/dos_pattern.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,7 +92,8 @@ bool part_matches(std::string_view pattern, std::string_view name) {
         }
         ++at;
     }
-    return at >= name.size();
+    // What is left of the name lies in the field's padding: only blanks are the padding's own.
+    return name.substr(std::min(at, name.size())).find_first_not_of(' ') == std::string_view::npos;
 }
 
 } // namespace

@@ -35,6 +35,10 @@ TEST(DosPattern, WhichNamesAPatternTakes) {
         {"WISP*.DAT", "WISP+.DAT", true},
         {"WISP*.DAT", "WISP\x01\x1B[2J.DAT", false}, // five bytes after WISP
         {"WISP*.DAT", "WISP\x1B[J.dat", true},
+        // Blanks at the end of a field are its padding, as DOS keeps a name.
+        {"WISP.DAT", "WISP .DAT", true},
+        {"????.DAT", "ABCD .DAT", true},
+        {"????.DAT", "ABCD-.DAT", false},
         {"WISP*.DAT", "WISP\t\r\n*.DAT", true},
         {"WISP*.DAT", "WISP....DAT", true},
         {"WISP*.DAT", "WISP1.D T", false},
