@@ -1,10 +1,19 @@
-# The DOS release (cpack --preset dos): newgame-<version>-dos.zip with NEWGAME.COM, README.TXT
+# The DOS release (cpack --preset dos): newgame-<version>-dos.zip with NEWGAME.COM, MANUAL.TXT
 # and LICENSE.TXT at its top, and the FreeDOS package NEWGAME.ZIP beside it; every name 8.3
-# and every text in CR LF, so that it can be unpacked and read on DOS itself. Two builds of one commit give the same bytes: no path
-# of the build machine in the program, fixed entry times, entries in order of their names.
+# and every text in CR LF, so that it can be unpacked and read on DOS itself. Two builds of
+# one commit give the same bytes: no path of the build machine in the program, fixed entry
+# times, entries in order of their names.
 set(NEWGAME_DOS_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/README.TXT ${NEWGAME_DOS_RELEASE_DIR}/README.TXT
-    @ONLY NEWLINE_STYLE CRLF)
+# The manual page with its DOS parts, as plain text rendered by groff (Debian package
+# groff-base): the DOS user's one document.
+find_program(NEWGAME_GROFF groff REQUIRED)
+add_custom_command(OUTPUT ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${NEWGAME_GROFF} -DSYSTEM=dos
+            -DINPUT=${NEWGAME_MANUAL_PAGE} -DOUTPUT=${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT
+            -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    DEPENDS ${NEWGAME_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    VERBATIM)
+add_custom_target(newgame_manual_text ALL DEPENDS ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${NEWGAME_DOS_RELEASE_DIR}/LICENSE.TXT
     @ONLY NEWLINE_STYLE CRLF)
 
@@ -32,7 +41,7 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/NEWGAME.LSM ${NEWGAME_DOS_RELEASE
 
 set(NEWGAME_ZIP_COMPONENT dos_release)
 install(TARGETS newgame RUNTIME DESTINATION . COMPONENT ${NEWGAME_ZIP_COMPONENT})
-install(FILES ${NEWGAME_DOS_RELEASE_DIR}/README.TXT ${NEWGAME_DOS_RELEASE_DIR}/LICENSE.TXT
+install(FILES ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT ${NEWGAME_DOS_RELEASE_DIR}/LICENSE.TXT
     DESTINATION . COMPONENT ${NEWGAME_ZIP_COMPONENT})
 
 set(CPACK_PACKAGE_NAME newgame)

@@ -1,7 +1,7 @@
 # The Windows release: newgame.exe with a version resource and a manifest, built the same
 # byte for byte wherever the sources lie, and a .zip made for a Windows user (cpack --preset
-# windows): newgame.exe, README.txt, MANUAL.txt, LICENSE.txt and NOTICES.txt in one folder,
-# every text with CR LF line ends.
+# windows): newgame.exe, MANUAL.txt, LICENSE.txt and NOTICES.txt in one folder, every text
+# with CR LF line ends.
 
 set(NEWGAME_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/cmake/windows)
 set(NEWGAME_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
@@ -35,22 +35,21 @@ foreach(target newgame newgame_run newgame_reports newgame_world newgame_platfor
         -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 endforeach()
 
-# The texts of the .zip, with CR LF line ends: the operator's README for Windows, the
-# licence, and the notices of the runtime libraries linked into the .exe.
-configure_file(${NEWGAME_WINDOWS_DIR}/README.txt ${NEWGAME_RELEASE_DIR}/README.txt
-    @ONLY NEWLINE_STYLE CRLF)
+# The texts of the .zip, with CR LF line ends: the licence, and the notices of the runtime
+# libraries linked into the .exe.
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${NEWGAME_RELEASE_DIR}/LICENSE.txt
     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${NEWGAME_WINDOWS_DIR}/NOTICES.txt ${NEWGAME_RELEASE_DIR}/NOTICES.txt
     @ONLY NEWLINE_STYLE CRLF)
 
-# The manual page as configured (NEWGAME_MANUAL_PAGE), as plain text rendered by groff
-# (Debian package groff-base).
+# The manual page as configured (NEWGAME_MANUAL_PAGE) with its Windows parts, as plain text
+# rendered by groff (Debian package groff-base): the Windows user's one document.
 find_program(NEWGAME_GROFF groff REQUIRED)
 add_custom_command(OUTPUT ${NEWGAME_RELEASE_DIR}/MANUAL.txt
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${NEWGAME_GROFF} -DINPUT=${NEWGAME_MANUAL_PAGE}
-            -DOUTPUT=${NEWGAME_RELEASE_DIR}/MANUAL.txt -P ${NEWGAME_WINDOWS_DIR}/render_manual.cmake
-    DEPENDS ${NEWGAME_MANUAL_PAGE} ${NEWGAME_WINDOWS_DIR}/render_manual.cmake
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${NEWGAME_GROFF} -DSYSTEM=windows
+            -DINPUT=${NEWGAME_MANUAL_PAGE} -DOUTPUT=${NEWGAME_RELEASE_DIR}/MANUAL.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+    DEPENDS ${NEWGAME_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
     VERBATIM)
 add_custom_target(newgame_manual_text ALL DEPENDS ${NEWGAME_RELEASE_DIR}/MANUAL.txt)
 
@@ -59,7 +58,6 @@ add_custom_target(newgame_manual_text ALL DEPENDS ${NEWGAME_RELEASE_DIR}/MANUAL.
 set(NEWGAME_ZIP_COMPONENT windows_release)
 install(TARGETS newgame RUNTIME DESTINATION . COMPONENT ${NEWGAME_ZIP_COMPONENT})
 install(FILES
-    ${NEWGAME_RELEASE_DIR}/README.txt
     ${NEWGAME_RELEASE_DIR}/MANUAL.txt
     ${NEWGAME_RELEASE_DIR}/LICENSE.txt
     ${NEWGAME_RELEASE_DIR}/NOTICES.txt

@@ -40,4 +40,14 @@ if [ -f build/dos/compile_commands.json ]; then
     grep -v -E '^([^ ]*clang-tidy-16 -p=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$)' \
         "$findings" || true
 fi
+# The user texts fit a 79-column screen: the manual as man shows it on Linux and as the
+# Windows and DOS .zips render it, and the README the package installs. groff-base renders.
+for system in linux windows dos; do
+    groff -t -man -r"$system"=1 -Tascii -P-c -P-b -P-o -P-u docs/newgame.1.in 2>/dev/null |
+        awk -v text="the manual for $system" \
+            'length($0) > 79 { print text ": " length($0) " columns: " $0; bad = 1 }
+             END { exit bad }' || status=1
+done
+awk 'length($0) > 79 { print FILENAME ":" FNR ": " length($0) " columns"; bad = 1 }
+     END { exit bad }' docs/README || status=1
 exit "$status"

@@ -65,9 +65,9 @@ fs::path unpack(const fs::path& zip, const fs::path& into) {
     return into / RELEASE_FOLDER;
 }
 
-// One folder with the program and four texts that any Windows editor shows as they are:
-// plain ASCII, every line ended by CR LF. Every entry has the time it was packed for, and
-// the entries stand in a fixed order.
+// One folder with the program and three texts that any Windows editor shows as they are:
+// plain ASCII, every line ended by CR LF and at most 79 columns wide. Every entry has the time it
+// was packed for, and the entries stand in a fixed order.
 TEST(WindowsRelease, ZipHoldsTheProgramAndReadableTextsInOneFolder) {
     REQUIRE_RELEASE_ZIP(zip);
     const std::vector<ZipEntry> entries = zip_entries(read_file(*zip));
@@ -77,8 +77,7 @@ TEST(WindowsRelease, ZipHoldsTheProgramAndReadableTextsInOneFolder) {
     }
     const std::vector<std::string> expected_names = {
         RELEASE_FOLDER + "/LICENSE.txt", RELEASE_FOLDER + "/MANUAL.txt",
-        RELEASE_FOLDER + "/NOTICES.txt", RELEASE_FOLDER + "/README.txt",
-        RELEASE_FOLDER + "/newgame.exe"};
+        RELEASE_FOLDER + "/NOTICES.txt", RELEASE_FOLDER + "/newgame.exe"};
     EXPECT_EQ(names, expected_names);
     const char* packed_at = std::getenv("NEWGAME_RELEASE_ENTRY_TIME");
     ASSERT_NE(packed_at, nullptr);
@@ -95,13 +94,18 @@ TEST(WindowsRelease, ZipHoldsTheProgramAndReadableTextsInOneFolder) {
 
     ScratchDirectory dir;
     const fs::path folder = unpack(*zip, dir.path());
-    for (const char* name : {"LICENSE.txt", "MANUAL.txt", "NOTICES.txt", "README.txt"}) {
+    for (const char* name : {"LICENSE.txt", "MANUAL.txt", "NOTICES.txt"}) {
         const std::string text = read_file(folder / name);
         ASSERT_GE(text.size(), 2U) << name;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
+        std::size_t line_start = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte == '\r') {
+                EXPECT_LE(i - line_start, 79U) << name << ": a wide line at " << line_start;
+            }
             if (byte == '\n') {
+                line_start = i + 1;
                 EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << ": a bare LF at " << i;
             } else if (byte == '\r') {
                 EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << name << " at " << i;
@@ -112,14 +116,18 @@ TEST(WindowsRelease, ZipHoldsTheProgramAndReadableTextsInOneFolder) {
         }
     }
     EXPECT_EQ(read_file(folder / "LICENSE.txt").rfind("MIT License\r\n", 0), 0U);
-    const std::string readme = read_file(folder / "README.txt");
-    EXPECT_EQ(readme.rfind("newgame " NEWGAME_VERSION " for Windows\r\n", 0), 0U);
-    EXPECT_NE(readme.find("COMSPEC"), std::string::npos);
+    // The manual with its Windows parts and none of the other systems'.
     const std::string manual = read_file(folder / "MANUAL.txt");
     EXPECT_EQ(manual.rfind("NEWGAME(1)", 0), 0U);
-    EXPECT_NE(manual.find("newgame - start a new game of the 144-room treasure hunt"),
-              std::string::npos);
-    EXPECT_EQ(manual.find("T{"), std::string::npos) << "a table left as roff";
+    for (const char* part :
+         {"newgame - start a new game of the 144-room treasure hunt", "newgame " NEWGAME_VERSION,
+          "COMSPEC", "schtasks /Create", "Vista", "NOTICES.txt"}) {
+        EXPECT_NE(manual.find(part), std::string::npos) << part;
+    }
+    for (const char* part :
+         {"crontab", "/run/newgame.lock", "/usr/share/doc", "ERRORLEVEL 1", "COMMAND.COM", "T{"}) {
+        EXPECT_EQ(manual.find(part), std::string::npos) << part;
+    }
 }
 
 // The program of the .zip, as objdump and Windows itself read it: no build time in its

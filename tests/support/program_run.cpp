@@ -71,6 +71,10 @@ Pipe make_pipe() {
     return Pipe{.read_end = ends[0], .write_end = ends[1]};
 }
 
+// Set once root's runs are found to get no /dev/shm of their own (see private_shared_memory()):
+// their segments are then swept up after every run, as a launcher's are.
+bool sweep_after_every_run = false;
+
 // libfaketime keeps its clock in a shared memory segment and a semaphore named for the
 // process that loaded it first. newgame ends with _Exit, so libfaketime never removes them;
 // they are removed here, while the ended child still holds its process id.
@@ -177,7 +181,7 @@ int wait_for(int pid) {
             throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
         }
     }
-    if (runs_under_launcher()) {
+    if (sweep_after_every_run || runs_under_launcher()) {
         sweep_ended_clock_segments();
     }
     return status;
@@ -301,6 +305,16 @@ std::vector<std::string> private_shared_memory() {
         // A user namespace, the only way a normal user gets a mount of its own, shows root's
         // folders as nobody's, and the run would then refuse its interpreter below them. A
         // normal user's runs share the clock state of shared_clock_entry() instead.
+        return {};
+    }
+    // In a chroot whose / is no mount point, as a pbuilder build's is, no mount namespace can
+    // make its mounts private (EINVAL), and a tmpfs mounted on /dev/shm could reach the
+    // machine's own mounts. There the runs use the machine's /dev/shm, and what libfaketime
+    // leaves there is swept up after each run.
+    static const bool own_mounts =
+        run_command({"sh", "-c", "unshare --mount --propagation private true 2>/dev/null"}) == 0;
+    if (!own_mounts) {
+        sweep_after_every_run = true;
         return {};
     }
     return {"unshare",

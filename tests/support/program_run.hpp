@@ -84,7 +84,9 @@ const std::string& why_not_as_nobody();
 // The words that run a command with a /dev/shm of its own, in a mount namespace of its own,
 // gone with it: libfaketime names its clock segments there after process ids, and a run
 // whose process ids are not known here would leave them behind for a later process of the
-// same id to meet. None for a normal user, whose runs get shared_clock_entry().
+// same id to meet. None for a normal user, whose runs get shared_clock_entry(), and none
+// where mounts cannot be made private (a chroot whose / is no mount point), whose runs'
+// segments are swept up after each run instead.
 std::vector<std::string> private_shared_memory();
 // libfaketime keeps its clock's state in a semaphore and a shared memory segment, which the
 // first process that loads it makes in /dev/shm, named after its process id. newgame ends
