@@ -192,8 +192,8 @@ TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
 // The sticky bit keeps a player from moving the operator's entries out of the game directory,
 // not from moving them in: a link of root's that a player moves or links in is never followed.
 TEST(LinksOnTheWay, RootsLinkThatAPlayerMovesInIsNeverFollowed) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to run as a player with setpriv";
+    if (!why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
     }
     struct Case {
         const char* what;
