@@ -4,16 +4,9 @@
 # one commit give the same bytes: no path of the build machine in the program, fixed entry
 # times, entries in order of their names.
 set(NEWGAME_DOS_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
-# The manual page with its DOS parts, as plain text rendered by groff (Debian package
-# groff-base): the DOS user's one document.
-find_program(NEWGAME_GROFF groff REQUIRED)
-add_custom_command(OUTPUT ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${NEWGAME_GROFF} -DSYSTEM=dos
-            -DINPUT=${NEWGAME_MANUAL_PAGE} -DOUTPUT=${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT
-            -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    DEPENDS ${NEWGAME_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    VERBATIM)
-add_custom_target(newgame_manual_text ALL DEPENDS ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT)
+# The manual page with its DOS parts: the DOS user's one document.
+include(${CMAKE_CURRENT_LIST_DIR}/ManualText.cmake)
+newgame_manual_text(dos ${NEWGAME_DOS_RELEASE_DIR}/MANUAL.TXT)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${NEWGAME_DOS_RELEASE_DIR}/LICENSE.TXT
     @ONLY NEWLINE_STYLE CRLF)
 

@@ -42,16 +42,9 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${NEWGAME_RELEASE_DIR}/LICENSE.txt
 configure_file(${NEWGAME_WINDOWS_DIR}/NOTICES.txt ${NEWGAME_RELEASE_DIR}/NOTICES.txt
     @ONLY NEWLINE_STYLE CRLF)
 
-# The manual page as configured (NEWGAME_MANUAL_PAGE) with its Windows parts, as plain text
-# rendered by groff (Debian package groff-base): the Windows user's one document.
-find_program(NEWGAME_GROFF groff REQUIRED)
-add_custom_command(OUTPUT ${NEWGAME_RELEASE_DIR}/MANUAL.txt
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${NEWGAME_GROFF} -DSYSTEM=windows
-            -DINPUT=${NEWGAME_MANUAL_PAGE} -DOUTPUT=${NEWGAME_RELEASE_DIR}/MANUAL.txt
-            -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    DEPENDS ${NEWGAME_MANUAL_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    VERBATIM)
-add_custom_target(newgame_manual_text ALL DEPENDS ${NEWGAME_RELEASE_DIR}/MANUAL.txt)
+# The manual page with its Windows parts: the Windows user's one document.
+include(${CMAKE_CURRENT_LIST_DIR}/ManualText.cmake)
+newgame_manual_text(windows ${NEWGAME_RELEASE_DIR}/MANUAL.txt)
 
 # Only these go into the .zip, at its top: the install rules of the other platforms'
 # layout stay out of it (they belong to no component of this release).
