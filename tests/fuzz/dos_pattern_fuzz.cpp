@@ -28,9 +28,8 @@ struct Parts {
     std::string_view extension;
 };
 
-// Name and extension at the first dot; no part may be empty when it is there.
-std::optional<Parts> split(std::string_view text) {
-    const std::size_t dot = text.find('.');
+// Name and extension at the dot found (npos: none); no part may be empty when it is there.
+std::optional<Parts> split_at(std::string_view text, std::size_t dot) {
     if (dot == std::string_view::npos) {
         return text.empty() ? std::nullopt : std::optional<Parts>(Parts{text, {}});
     }
@@ -40,16 +39,14 @@ std::optional<Parts> split(std::string_view text) {
     return Parts{text.substr(0, dot), text.substr(dot + 1)};
 }
 
-// A file name's name and extension for matching: at the last dot, no part empty.
+// As the text is written: at the first dot.
+std::optional<Parts> split(std::string_view text) {
+    return split_at(text, text.find('.'));
+}
+
+// A file name for matching: at the last dot.
 std::optional<Parts> split_at_last_dot(std::string_view text) {
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string_view::npos) {
-        return text.empty() ? std::nullopt : std::optional<Parts>(Parts{text, {}});
-    }
-    if (dot == 0 || dot + 1 == text.size()) {
-        return std::nullopt;
-    }
-    return Parts{text.substr(0, dot), text.substr(dot + 1)};
+    return split_at(text, text.rfind('.'));
 }
 
 bool valid_name_part(std::string_view part, std::size_t width) {
