@@ -25,8 +25,18 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${NIGHTLY_RESET_OWN_RUN:-}" ]; then
 fi
 
 scratch=$(mktemp -d "$temporary/nightly-reset-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+programs=
+trap 'rm -rf "$scratch" ${programs:+"$programs"}' EXIT
 chmod 0755 "$scratch"
+# The build's newgame, with its interpreter beside it, run from a 0700 folder of the builder's
+# under /tmp: the build tree may lie below a folder that others may write (sbuild's /build),
+# where newgame rightly refuses its interpreter.
+if [ -z "${NEWGAME_PROGRAM:-}" ]; then
+    programs=$(mktemp -d /tmp/newgame-nightly-XXXXXX)
+    cp "$program" "$(dirname "$program")/newgame-command" "$programs/"
+    chmod 0755 "$programs/newgame" "$programs/newgame-command"
+    program=$programs/newgame
+fi
 failures=0
 fail() {
     echo "FAILED: $*"
