@@ -121,8 +121,9 @@ case $(printf '%s\n' "$command" | sed 's/\\%//g') in *%*) fail "the cron line ho
 command=$(printf '%s\n' "$command" | sed "s/\\\\%/%/g; s|/srv/games/hunt|$scratch/srv/games/hunt|g")
 mkdir -p "$scratch/bin"
 ln -sf "$program" "$scratch/bin/newgame"
-for case in good failing; do
+for case in good failing missing; do
     new_game_directory "$case"
+    [ "$case" = missing ] && rm -rf "$scratch/srv"
     status=0
     mail=$(cd / && env -i SHELL=/bin/sh PATH="$scratch/bin:$cron_path" HOME="$scratch" \
         LOGNAME=root /bin/sh -c "$command" </dev/null 2>&1) || status=$?
@@ -130,6 +131,11 @@ for case in good failing; do
         [ "$status" -eq 0 ] || fail "cron: a good run ended with $status"
         [ -z "$mail" ] || fail "cron: a good run would mail: $mail"
         expect_whole_game cron
+    elif [ "$case" = missing ]; then
+        # A status that newgame never gives, and words that say it was not run.
+        [ "$status" -eq 200 ] || fail "cron: a missing directory ended with $status, not 200"
+        [ "$mail" = "newgame was not run: cannot enter $scratch/srv/games/hunt" ] ||
+            fail "cron: the mail for a missing directory: $mail"
     else
         [ "$status" -eq 75 ] || fail "cron: a failing run ended with $status, not 75"
         printf '%s\n' "$mail" | grep -q '^Path/File access error in module ' ||
