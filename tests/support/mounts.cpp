@@ -127,7 +127,8 @@ namespace {
 
 // What a test writes stays in the build tree: scratch folders and tmux's sockets go to its
 // temporary folder. Only the copies of the programs and a normal user's turns go to the
-// process's own folder under /tmp (process_folder.hpp), gone with the process.
+// process's own folder under /tmp (process_folder.hpp), gone with the process, and the
+// scratch folders too where the build tree lies below a folder that others may write.
 // The modes of what a test makes are the test's own, whatever the builder's umask: a folder
 // made for the operator is open to nobody else unless the test opens it (newgame counts a
 // group-writable folder as the players'). Every test process takes its runs' turns in a place
@@ -148,10 +149,10 @@ class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
     void SetUp() override {
         umask(022);
-        setenv("TMPDIR", temporary_folder(), 1);
-        setenv("TMUX_TMPDIR", temporary_folder(), 1);
         // Made before any mount namespace of the process's own, which its watcher would keep.
         const fs::path& own = process_folder();
+        setenv("TMPDIR", scratch_place(temporary_folder()).c_str(), 1);
+        setenv("TMUX_TMPDIR", temporary_folder(), 1);
         if (geteuid() == 0) {
             folder_ = std::make_unique<PrivateRunFolder>();
             return;

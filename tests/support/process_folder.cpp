@@ -117,4 +117,26 @@ fs::path copied_program(const fs::path& built) {
     return copy;
 }
 
+fs::path scratch_place(const fs::path& in_build_tree) {
+    std::error_code error;
+    const fs::path real = fs::canonical(in_build_tree, error);
+    bool closed = !error;
+    for (fs::path folder = real; closed; folder = folder.parent_path()) {
+        struct stat status {};
+        closed = lstat(folder.c_str(), &status) == 0 &&
+                 ((status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0) &&
+                 (status.st_uid == 0 || status.st_uid == geteuid());
+        if (folder == folder.root_path()) {
+            break;
+        }
+    }
+    if (closed) {
+        return in_build_tree;
+    }
+    const fs::path scratch = process_folder() / "scratch";
+    fs::create_directories(scratch);
+    fs::permissions(scratch, fs::perms(0755));
+    return scratch;
+}
+
 } // namespace newgame::testing
