@@ -59,7 +59,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${NEWGAME_ZIP_SETTINGS})
 set(NEWGAME_DOS_COM $<TARGET_FILE:newgame>)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dos/freedos_package.cmake.in
     ${CMAKE_BINARY_DIR}/freedos_package.cmake.in @ONLY)
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/FreeDosPackage.cmake
+newgame_generate_script(${CMAKE_BINARY_DIR}/FreeDosPackage.cmake CPACK_BUILD_CONFIG
     INPUT ${CMAKE_BINARY_DIR}/freedos_package.cmake.in)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/FreeDosPackage.cmake)
 include(CPack)

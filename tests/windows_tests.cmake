@@ -69,6 +69,7 @@ set(NEWGAME_HOST_DIR ${CMAKE_BINARY_DIR}/host)
 ExternalProject_Add(newgame_host
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${NEWGAME_HOST_DIR}
+    CMAKE_GENERATOR ${NEWGAME_HOST_GENERATOR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Debug -DNEWGAME_WARNINGS_AS_ERRORS=${NEWGAME_WARNINGS_AS_ERRORS}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target newgame newgame_windows_e2e_tests
     BUILD_ALWAYS ON
@@ -167,5 +168,6 @@ foreach(name IN LISTS newgame_windows_e2e_tests)
     disable_if_disabled("windows.${name}" "${name}")
 endforeach()
 ]=] windows_suite @ONLY)
-file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/windows_suite.cmake CONTENT "${windows_suite}")
+newgame_generate_script(${CMAKE_CURRENT_BINARY_DIR}/windows_suite.cmake
+    CTEST_CONFIGURATION_TYPE CONTENT "${windows_suite}")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/windows_suite.cmake)

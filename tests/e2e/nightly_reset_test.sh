@@ -25,8 +25,18 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${NIGHTLY_RESET_OWN_RUN:-}" ]; then
 fi
 
 scratch=$(mktemp -d "$temporary/nightly-reset-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+programs=
+trap 'rm -rf "$scratch" ${programs:+"$programs"}' EXIT
 chmod 0755 "$scratch"
+# The build's newgame, with its interpreter beside it, run from a 0700 folder of the builder's
+# under /tmp: the build tree may lie below a folder that others may write (sbuild's /build),
+# where newgame rightly refuses its interpreter.
+if [ -z "${NEWGAME_PROGRAM:-}" ]; then
+    programs=$(mktemp -d /tmp/newgame-nightly-XXXXXX)
+    cp "$program" "$(dirname "$program")/newgame-command" "$programs/"
+    chmod 0755 "$programs/newgame" "$programs/newgame-command"
+    program=$programs/newgame
+fi
 failures=0
 fail() {
     echo "FAILED: $*"
@@ -111,8 +121,9 @@ case $(printf '%s\n' "$command" | sed 's/\\%//g') in *%*) fail "the cron line ho
 command=$(printf '%s\n' "$command" | sed "s/\\\\%/%/g; s|/srv/games/hunt|$scratch/srv/games/hunt|g")
 mkdir -p "$scratch/bin"
 ln -sf "$program" "$scratch/bin/newgame"
-for case in good failing; do
+for case in good failing missing; do
     new_game_directory "$case"
+    [ "$case" = missing ] && rm -rf "$scratch/srv"
     status=0
     mail=$(cd / && env -i SHELL=/bin/sh PATH="$scratch/bin:$cron_path" HOME="$scratch" \
         LOGNAME=root /bin/sh -c "$command" </dev/null 2>&1) || status=$?
@@ -120,6 +131,11 @@ for case in good failing; do
         [ "$status" -eq 0 ] || fail "cron: a good run ended with $status"
         [ -z "$mail" ] || fail "cron: a good run would mail: $mail"
         expect_whole_game cron
+    elif [ "$case" = missing ]; then
+        # A status that newgame never gives, and words that say it was not run.
+        [ "$status" -eq 200 ] || fail "cron: a missing directory ended with $status, not 200"
+        [ "$mail" = "newgame was not run: cannot enter $scratch/srv/games/hunt" ] ||
+            fail "cron: the mail for a missing directory: $mail"
     else
         [ "$status" -eq 75 ] || fail "cron: a failing run ended with $status, not 75"
         printf '%s\n' "$mail" | grep -q '^Path/File access error in module ' ||

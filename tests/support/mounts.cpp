@@ -1,5 +1,7 @@
 #include "mounts.hpp"
 
+#include "process_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -124,14 +126,18 @@ PrivateRunFolder::~PrivateRunFolder() {
 namespace {
 
 // What a test writes stays in the build tree: scratch folders and tmux's sockets go to its
-// temporary folder. The modes of what a test makes are the test's own, whatever the
-// builder's umask: a folder made for the operator is open to nobody else unless the test
-// opens it (newgame counts a group-writable folder as the players'). Every test process takes its
-// runs' turns in a place of its own: root's in a /run of its own, a normal user's in a runtime and
-// home folder of its own there. A test may hold the turn for seconds (a traced run, an interpreter
-// kept waiting for a signal), and one shared place would hold up the runs of every other test on
-// the machine, past the bound to a refusal. A test that needs a /run of its own within the process
-// still mounts another.
+// temporary folder. Only the copies of the programs and a normal user's turns go to the
+// process's own folder under /tmp (process_folder.hpp), gone with the process, and the
+// scratch folders too where the build tree lies below a folder that others may write.
+// The modes of what a test makes are the test's own, whatever the builder's umask: a folder
+// made for the operator is open to nobody else unless the test opens it (newgame counts a
+// group-writable folder as the players'). Every test process takes its runs' turns in a place
+// of its own: root's in a /run of its own, a normal user's in a runtime and home folder of its
+// own. A test may hold the turn for seconds (a traced run, an interpreter kept waiting for a
+// signal), and one shared place would hold up the runs of every other test on the machine,
+// past the bound to a refusal. A test that needs a /run of its own within the process still
+// mounts another.
+//
 // The build's temporary folder, unless the suite names another in the build tree (the Windows
 // suite's lies on the prefix's drive C:).
 const char* temporary_folder() {
@@ -143,19 +149,20 @@ class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
     void SetUp() override {
         umask(022);
-        setenv("TMPDIR", temporary_folder(), 1);
+        // Made before any mount namespace of the process's own, which its watcher would keep.
+        const fs::path& own = process_folder();
+        setenv("TMPDIR", scratch_place(temporary_folder()).c_str(), 1);
         setenv("TMUX_TMPDIR", temporary_folder(), 1);
         if (geteuid() == 0) {
             folder_ = std::make_unique<PrivateRunFolder>();
             return;
         }
-        std::string pattern = std::string(temporary_folder()) + "/newgame-turns-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed for the runs' turn place");
-        }
-        turns_ = pattern;
-        setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-        setenv("HOME", pattern.c_str(), 1);
+        // Below the process's folder, as the build tree may lie below a folder others write.
+        turns_ = own / "turns";
+        fs::create_directory(turns_);
+        fs::permissions(turns_, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", turns_.c_str(), 1);
+        setenv("HOME", turns_.c_str(), 1);
     }
     void TearDown() override {
         folder_.reset();

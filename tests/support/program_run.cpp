@@ -1,5 +1,7 @@
 #include "program_run.hpp"
 
+#include "process_folder.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -191,7 +193,9 @@ std::filesystem::path newgame_program() {
     if (const char* chosen = std::getenv("NEWGAME_PROGRAM"); chosen != nullptr && *chosen) {
         return chosen;
     }
-    return NEWGAME_PROGRAM_PATH;
+    // Copied out of the build tree with its interpreter beside it, where it finds it.
+    copied_program(NEWGAME_COMMAND_PATH);
+    return copied_program(NEWGAME_PROGRAM_PATH);
 }
 
 std::vector<std::string> program_launcher() {
@@ -217,7 +221,7 @@ std::filesystem::path faketime_library() {
 }
 
 std::filesystem::path newgame_command_program() {
-    return NEWGAME_COMMAND_PATH;
+    return copied_program(NEWGAME_COMMAND_PATH);
 }
 
 ProgramRun run_newgame(const RunOptions& options) {

@@ -36,7 +36,8 @@ struct ProgramRun {
     std::string errors;   // everything written to standard error
 };
 
-// The program under test: NEWGAME_PROGRAM when set, else the newgame of this build.
+// The program under test: NEWGAME_PROGRAM when set, else the newgame of this build, copied
+// into the test process's own folder (process_folder.hpp) with its interpreter.
 std::filesystem::path newgame_program();
 // What runs newgame_program() (NEWGAME_LAUNCHER, for instance Wine for newgame.exe);
 // empty when it runs by itself.
@@ -45,7 +46,7 @@ bool runs_under_launcher();
 // A path given to the tests in the named environment entry, if any.
 std::optional<std::filesystem::path> program_from_environment(const char* name);
 std::filesystem::path faketime_library();
-// The built command interpreter, beside the built newgame.
+// The built command interpreter, copied beside the copied newgame.
 std::filesystem::path newgame_command_program();
 ProgramRun run_newgame(const RunOptions& options);
 

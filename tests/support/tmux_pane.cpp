@@ -72,8 +72,30 @@ bool TmuxPane::shows_text(const std::string& wanted) const {
     return screen().find(wanted) != std::string::npos;
 }
 
+// A wait for a line ends at once when the pane shows that the run ended otherwise: another
+// line of the same "NAME=" (EXIT=75 where EXIT=0 was awaited), or newgame's key prompt that
+// was not on the screen when the wait began (a failure at the console, which waits for a key
+// that the test would never press). The test then fails at once, not at its time limit.
 bool TmuxPane::await_line(const std::string& wanted) const {
-    return poll_until([&] { return shows_line(wanted); });
+    constexpr const char* KEY_PROMPT = "Hit any key to return to system";
+    const std::size_t equals = wanted.find('=');
+    const std::string name = equals == std::string::npos ? "" : wanted.substr(0, equals + 1);
+    const bool prompt_at_start = shows_line(KEY_PROMPT);
+    bool found = false;
+    poll_until([&] {
+        const std::vector<std::string> now = lines();
+        bool ended_otherwise = false;
+        for (const std::string& line : now) {
+            if (line == wanted) {
+                found = true;
+                return true;
+            }
+            ended_otherwise = ended_otherwise || (!name.empty() && line.rfind(name, 0) == 0) ||
+                              (!prompt_at_start && line == KEY_PROMPT);
+        }
+        return ended_otherwise;
+    });
+    return found;
 }
 
 std::string TmuxPane::screen_showing(const std::string& text,

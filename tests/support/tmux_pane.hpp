@@ -36,6 +36,7 @@ class TmuxPane {
     std::vector<std::string> lines() const;
     bool shows_line(const std::string& wanted) const;
     bool shows_text(const std::string& wanted) const;
+    // Waits for the line; false at once where the pane shows the run ended otherwise.
     bool await_line(const std::string& wanted) const;
     // The screen once it shows `text`; what it shows after `bound` otherwise.
     std::string screen_showing(const std::string& text,
