@@ -295,19 +295,21 @@ FileError find_record_lock(int fd) {
 
 // Another program's flock lock, shared or exclusive: nothing tells of one but an attempt to
 // take the whole file, which fails at once beside it. The lock is given up as soon as it is
-// had (closing the file would give it up too). Where the attempt cannot be made, nothing is
-// seen: a file system without flock (EOPNOTSUPP, EINVAL), a read-only opening on NFS, where
-// flock is a record lock of the server's and an exclusive one needs write access (EBADF; a
-// record lock there is found by F_OFD_GETLK), or a lock server that is not there (ENOLCK).
+// had; where it cannot be, the run goes no further with the file (closing it gives the lock
+// up), so that it never writes while it holds one. Where the attempt cannot be made, nothing
+// is seen: a file system without flock (EOPNOTSUPP, EINVAL), a read-only opening on NFS,
+// where flock is a record lock of the server's and an exclusive one needs write access
+// (EBADF; a record lock there is found by F_OFD_GETLK), or no lock server (ENOLCK).
 FileError find_whole_file_lock(int fd) {
     int result = -1;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
-        while (::flock(fd, LOCK_UN) != 0 && errno == EINTR) {
-        }
-        return FileError::none;
+        do {
+            result = ::flock(fd, LOCK_UN);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? FileError::none : file_error_from_native(errno);
     }
     switch (errno) {
     case EWOULDBLOCK:
