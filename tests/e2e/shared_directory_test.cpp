@@ -753,8 +753,7 @@ TEST(Claims, WholeFileLockThatCannotBeTriedIsNotSeenAndTheRunGoesOn) {
             {.directory = dir.path(),
              .command_prefix = BOUNDED,
              .arguments = {"-o", "/dev/null", "-P", "LOCATION.DAT", "-e", "trace=flock", "-e",
-                           std::string("inject=flock:error=") + answer,
-                           newgame_program().string()},
+                           std::string("inject=flock:error=") + answer, newgame_program().string()},
              .program = "strace"});
         SCOPED_TRACE(answer);
         EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -881,11 +880,11 @@ TEST(Claims, TheSystemsListOfLocksIsNeverRead) {
     const fs::path game = make_closed_folder(dir / "game");
     write_same_size_old_game(game);
     const fs::path trace = dir / "trace";
-    const ProgramRun run = run_newgame({.directory = game,
-                                        .command_prefix = BOUNDED,
-                                        .arguments = {"-f", "-o", trace.string(), "-e",
-                                                      "trace=%file", newgame_program().string()},
-                                        .program = "strace"});
+    const ProgramRun run = run_newgame(
+        {.directory = game,
+         .command_prefix = BOUNDED,
+         .arguments = {"-f", "-o", trace.string(), "-e", "trace=%file", newgame_program().string()},
+         .program = "strace"});
     close(held);
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(game_files(game), good_files());
