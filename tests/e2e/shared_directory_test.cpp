@@ -938,6 +938,36 @@ TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
     }
 }
 
+constexpr long PWRITE64 = 18;
+
+// The lock taken for an instant to look for another program's flock is given up before the
+// run writes the file: while the run stands in its first write of LOCATION.DAT (held by
+// strace), another program takes the whole file's lock at once.
+TEST(Claims, WholeFileLockOfTheLookIsGivenUpBeforeTheFileIsWritten) {
+    if (!is_root() || !has_strace()) {
+        GTEST_SKIP() << "needs root and strace";
+    }
+    SharedGame g;
+    StartedRun started = start_newgame(
+        {.directory = g.game,
+         .frozen_time = std::nullopt,
+         .arguments = {"-o", "/dev/null", "-P", "LOCATION.DAT", "-e", "trace=pwrite64", "-e",
+                       "inject=pwrite64:delay_enter=" + HELD_CALL_MICROSECONDS + ":when=1",
+                       newgame_program().string()},
+         .program = "strace"});
+    const bool held = process_in_call(PWRITE64, g.game, started.pid) != 0;
+    bool taken = false;
+    if (held) {
+        const int fd = open((g.game / "LOCATION.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+        taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+    }
+    const ProgramRun run = finish_run(started);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+}
+
 // A file system that a player's program answers for (FUSE, where user_allow_other lets the
 // player open it to root) can leave whatever looks into it waiting for ever: one at a game
 // name, or holding the game directory, is refused before anything looks at the game.
