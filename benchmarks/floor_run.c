@@ -11,10 +11,11 @@
  * absolute name is checked folder by folder from the root before anything waits, the
  * operator's runs take turns (a lock file in /run, reached without following a link and
  * every folder on the way looked at), signals that would end the run wait until its files
- * are whole, the four names are looked at and must be four different files with no other
- * program's lock or lease on them (one read of /proc/locks), and each opening looks at its
- * name first, never follows a link or waits on a FIFO, and checks that it opened the file it
- * looked at. --no-checks leaves all of that out.
+ * are whole, the four names are looked at and must be four different files, and each
+ * opening looks at its name first, never follows a link or waits on a FIFO, checks that it
+ * opened the file it looked at, and then that no other program holds a lock on it (a record
+ * lock asked for with F_OFD_GETLK, a flock lock tried and given up at once; a lease refuses
+ * the non-blocking opening itself). --no-checks leaves all of that out.
  *
  *   floor_run [--no-checks] INTERPRETER          (run in the game's directory)
  */
@@ -72,6 +73,19 @@ static int look_at(const char *name, struct stat *status) {
     return S_ISREG(status->st_mode) ? 1 : -1;
 }
 
+/* Another program's record lock (asked for, none taken) or flock lock (the whole file tried,
+ * and given up at once) on the file just opened. */
+static int locked_by_another(int fd) {
+    struct flock whole = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+    if (fcntl(fd, F_OFD_GETLK, &whole) != 0 || whole.l_type != F_UNLCK) {
+        return 1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return 1;
+    }
+    return flock(fd, LOCK_UN) != 0;
+}
+
 /* Opens a game file, created when missing; without the checks a text file is emptied by the
  * opening itself. */
 static int open_game_file(const char *name, int flags, int text) {
@@ -88,7 +102,8 @@ static int open_game_file(const char *name, int flags, int text) {
     }
     const int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev ||
-        opened.st_ino != looked.st_ino || (text && ftruncate(fd, 0) != 0)) {
+        opened.st_ino != looked.st_ino || locked_by_another(fd) ||
+        (text && ftruncate(fd, 0) != 0)) {
         return -1;
     }
     return fd;
@@ -178,18 +193,6 @@ static int interpreter_checked(const char *interpreter) {
     return looked == 0 && S_ISREG(seen.st_mode) ? 0 : -1;
 }
 
-/* Other programs' locks and leases are listed in /proc/locks: read once, to its end. */
-static int read_claims(void) {
-    static char text[4096];
-    const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    while (read(fd, text, sizeof text) > 0) {
-    }
-    return close(fd);
-}
-
 /* The checks at start-up: standard handles, the interpreter, the runs' lock, signals held
  * off. */
 static int start_checks(const char *interpreter, sigset_t *operator_mask) {
@@ -261,7 +264,7 @@ int main(int argc, char **argv) {
         waitpid(child, &status, 0) < 0) {
         return 1;
     }
-    if (checks && (four_different_files() != 0 || read_claims() != 0)) {
+    if (checks && four_different_files() != 0) {
         return 1;
     }
 

@@ -3,7 +3,13 @@
  * with standard input, output and error on /dev/null. Prints the median wall time per run
  * of each, in microseconds, on one line.
  *
- *   run_timer RUNS DIRECTORY_A PROGRAM_A [ARG...] -- DIRECTORY_B PROGRAM_B [ARG...] [-- ...]
+ * --quiet MS waits that long before every run, as a run that cron, a timer or a person
+ * starts meets a machine that did nothing for it a moment before (caches and the
+ * processor's clock cooled down), instead of one run right after another. --spread prints,
+ * for each program, its median, first and third quartile.
+ *
+ *   run_timer [--quiet MS] [--spread] RUNS DIRECTORY_A PROGRAM_A [ARG...]
+ *             -- DIRECTORY_B PROGRAM_B [ARG...] [-- ...]
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -50,19 +56,46 @@ static int by_value(const void *a, const void *b) {
     return (x > y) - (x < y);
 }
 
+/* The value below which the share `part` of the sorted times lies, between neighbours. */
+static double quantile(const double *sorted, int runs, double part) {
+    const double at = part * (runs - 1);
+    const int below = (int)at;
+    const double above = at - below;
+    return below + 1 < runs ? sorted[below] * (1 - above) + sorted[below + 1] * above
+                            : sorted[below];
+}
+
 static double median(double *times, int runs) {
     qsort(times, (size_t)runs, sizeof *times, by_value);
     return runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
 }
 
+static void pause_for(long milliseconds) {
+    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
 enum { MOST_PROGRAMS = 8 };
 
 int main(int argc, char **argv) {
-    const int runs = argc > 1 ? atoi(argv[1]) : 0;
+    long quiet = 0;
+    int spread = 0;
+    int first = 1;
+    for (; first < argc; ++first) {
+        if (strcmp(argv[first], "--quiet") == 0 && first + 1 < argc) {
+            quiet = atol(argv[++first]);
+        } else if (strcmp(argv[first], "--spread") == 0) {
+            spread = 1;
+        } else {
+            break;
+        }
+    }
+    const int runs = first < argc ? atoi(argv[first]) : 0;
     struct program programs[MOST_PROGRAMS];
     int count = 0;
     /* Each program: its directory, then its name and arguments up to the next "--". */
-    for (int i = 2; i < argc && count < MOST_PROGRAMS; ++count) {
+    for (int i = first + 1; i < argc && count < MOST_PROGRAMS; ++count) {
         int end = i;
         while (end < argc && strcmp(argv[end], "--") != 0) {
             ++end;
@@ -77,8 +110,8 @@ int main(int argc, char **argv) {
         i = end + 1;
     }
     if (runs <= 0 || count < 2) {
-        fputs("usage: run_timer RUNS DIR_A PROGRAM_A [ARG...] -- DIR_B PROGRAM_B [ARG...] "
-              "[-- ...]\n",
+        fputs("usage: run_timer [--quiet MS] [--spread] RUNS DIR_A PROGRAM_A [ARG...] "
+              "-- DIR_B PROGRAM_B [ARG...] [-- ...]\n",
               stderr);
         return 2;
     }
@@ -87,11 +120,19 @@ int main(int argc, char **argv) {
     }
     for (int i = 0; i < runs; ++i) {
         for (int p = 0; p < count; ++p) {
+            if (quiet > 0) {
+                pause_for(quiet);
+            }
             programs[p].times[i] = run_once(&programs[p]);
         }
     }
     for (int p = 0; p < count; ++p) {
-        printf(p == 0 ? "%.0f" : " %.0f", median(programs[p].times, runs));
+        const double middle = median(programs[p].times, runs);
+        printf(p == 0 ? "%.0f" : " %.0f", middle);
+        if (spread) {
+            printf(" %.0f %.0f", quantile(programs[p].times, runs, 0.25),
+                   quantile(programs[p].times, runs, 0.75));
+        }
     }
     putchar('\n');
     return 0;

@@ -25,7 +25,7 @@ echo
 echo "== file work by call and file (strace -f -y)"
 rm -f ./*
 strace -f -y -qq \
-    -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close,newfstatat,fstat,ftruncate,flock,fchmod,readlinkat \
+    -e trace=openat,open,creat,read,pread64,write,pwrite64,lseek,close,newfstatat,statx,fstat,fcntl,ftruncate,flock,fchmod,readlinkat \
     -o "$scratch/trace" "$program" >/dev/null
 # Only the run's own files, the game directory and the runs' lock (the lock file and the
 # folders on the way to it); the loader's and libraries' work is in the summary above. A call names its file by a path in quotes (openat, a look by
@@ -67,7 +67,8 @@ echo "text files:      3 (one open, one truncation, one write, one close each)"
 echo "location file:   4 openings (plus a create and close when it was missing)"
 echo "checks:          a look at each name before it is opened, the four names looked at"
 echo "                 once before the first is written, the identity of each file opened,"
-echo "                 one read of /proc/locks for other programs' locks and leases on"
-echo "                 them, the interpreter's folders entered and looked at one by one"
+echo "                 other programs' locks on each file opened (an F_OFD_GETLK, and a"
+echo "                 flock of the whole file tried and given up: three calls), the"
+echo "                 interpreter's folders entered and looked at one by one"
 echo "                 from the root (openat, fstat, close each), and the runs' lock (/ and"
 echo "                 /run looked at, the lock file opened, looked at and locked)"

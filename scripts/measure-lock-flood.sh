@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Times root's run while a player holds many locks, beside the same run without them: the
-# run reads /proc/locks once and only its first part, so the flood must cost it next to
-# nothing (the aim: within twice a normal run). The player is the user nobody (setpriv) and
-# holds COUNT record locks on a file of its own, and a flock lock (benchmarks/lock_flood.c).
-# Runs are timed with benchmarks/run_timer.c, median per run, first without the flood, then
-# with it, then without it again.
+# Times root's run beside a player's flood of locks and without it, in one interleaved
+# series: the run looks for claims only on its own files, so others' locks must cost it
+# nothing beyond a normal run's spread. The player is the user nobody (setpriv) and holds
+# COUNT record locks on files of its own, a thousand a file, and a flock lock
+# (benchmarks/lock_flood.c --toggle); benchmarks/flood_series.c has it take the flood and give
+# it up between runs, the order alternating, every run after QUIET milliseconds of quiet.
+# Prints the median and quartiles of the runs without and with the flood, and their ratio.
 #
-#   sudo scripts/measure-lock-flood.sh [build-directory] [runs] [count]
-#   (default: build/release 300 200000)
+#   sudo scripts/measure-lock-flood.sh [build-directory] [runs] [count] [quiet-milliseconds]
+#   (default: build/release 200 200000 100)
 #
 # The runs take place under $TMPDIR (default /tmp).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
-runs=${2:-300}
+runs=${2:-200}
 count=${3:-200000}
+quiet=${4:-100}
 newgame=$build/bin/newgame
 [ -x "$newgame" ] || { echo "no $newgame: build it first (cmake --preset release && cmake --build --preset release)" >&2; exit 2; }
 [ "$(id -u)" = 0 ] || { echo "run it as root: the run measured is root's, the player another user" >&2; exit 2; }
@@ -24,62 +26,34 @@ for tool in cc setpriv; do
 done
 
 scratch=$(mktemp -d)
-holder=
-cleanup() {
-    if [ -n "$holder" ]; then
-        exec 3>&-
-        wait "$holder" 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
-mkdir "$scratch/programs" "$scratch/game" "$scratch/other-game" "$scratch/player"
+mkdir "$scratch/programs" "$scratch/game" "$scratch/flooded-game" "$scratch/player"
 chown nobody: "$scratch/player"
-for name in lock_flood run_timer; do
+for name in lock_flood flood_series; do
     cc -O2 -o "$scratch/programs/$name" "$root/benchmarks/$name.c"
 done
-for game in game other-game; do
+chmod 0755 "$scratch/programs" "$scratch/programs/lock_flood"
+for game in game flooded-game; do
     (cd "$scratch/$game" && "$newgame" >/dev/null 2>&1 || true)
     [ "$(stat -c %s "$scratch/$game/LOCATION.DAT")" = 4752 ] || { echo "newgame did not complete a run" >&2; exit 1; }
 done
 
-# The run in two game directories in turn (run_timer compares programs); the mean of the two
-# medians.
-# Never read all of /proc/locks while the flood is held: that read alone takes minutes, and
-# holds up every lock of the machine meanwhile.
-timed() {
-    "$scratch/programs/run_timer" "$runs" "$scratch/game" "$newgame" \
-        -- "$scratch/other-game" "$newgame" | awk '{ printf "%d\n", ($1 + $2) / 2 }'
-}
-lines() { wc -l < /proc/locks; }
-
-read -r before < <(timed)
-lines_before=$(lines)
-# The player's flood, held while its standard input (our descriptor 3) stays open.
-exec 3> >(setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    "$scratch/programs/lock_flood" "$count" "$scratch/player" > "$scratch/held")
-holder=$!
-for _ in $(seq 300); do
-    [ -s "$scratch/held" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/held" ] || { echo "the player's locks were not taken" >&2; exit 1; }
-read -r flooded < <(timed)
-exec 3>&-
-wait "$holder" || true
-holder=
-read -r after < <(timed)
+read -r normal normal_q1 normal_q3 flooded flooded_q1 flooded_q3 < <(
+    "$scratch/programs/flood_series" --quiet "$quiet" "$runs" \
+        "$scratch/game" "$scratch/flooded-game" "$newgame" \
+        -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        "$scratch/programs/lock_flood" "$count" "$scratch/player" --toggle)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-normal=$(( (before + after) / 2 ))
 echo "date:     $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "machine:  $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(uname -sr)"
-echo "runs:     $runs of each, median, root's run in $(df -T "$scratch" | awk 'NR == 2 { print $2 }')"
+echo "machine:  $(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(uname -sr), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "runs:     $runs of each, interleaved, each after $quiet ms of quiet, root's run in $(df -T "$scratch" | awk 'NR == 2 { print $2 }')"
 echo "player:   $count record locks and a flock lock held by nobody"
 echo
-printf '%-34s %12s\n' "/proc/locks lines, without" "$lines_before"
-printf '%-34s %12s\n' "run without the flood, before, us" "$before"
-printf '%-34s %12s\n' "run with the flood, us" "$flooded"
-printf '%-34s %12s\n' "run without the flood, after, us" "$after"
-printf '%-34s %12s\n' "with / without" "$(ratio "$flooded" "$normal")"
+printf '%-26s %10s %10s %10s\n' "wall time per run, us" median "1st quart." "3rd quart."
+printf '%-26s %10s %10s %10s\n' "without the flood" "$normal" "$normal_q1" "$normal_q3"
+printf '%-26s %10s %10s %10s\n' "with the flood" "$flooded" "$flooded_q1" "$flooded_q3"
+echo
+printf '%-34s %6s\n' "with / without (medians)" "$(ratio "$flooded" "$normal")"
+printf '%-34s %6s\n' "normal 3rd quartile / median" "$(ratio "$normal_q3" "$normal")"

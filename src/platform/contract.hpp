@@ -67,17 +67,18 @@
 // Names (file_entries.hpp)
 //   look_at_entry             one name in a folder, not followed; missing is no error
 //   open_entry                open what was looked at, never waiting, following nothing
-//                             further; changed_meanwhile or sharing_violation
+//                             further; changed_meanwhile, or sharing_violation where
+//                             another program's claim refuses it (a lease, a share mode)
 //   create_entry              create only where nothing stands; already_exists otherwise
 //   is_absolute_path          whether the name starts at a root or a drive
 //   look_at_folder, open_root_folder, open_subfolder, close_folder, read_link,
 //   root_length, component_length
 //                             the steps through folders and links [NAMES_HAVE_FOLDERS]
-//   find_claims               other programs' whole-file locks and leases, all in one look,
-//                             within a bound; an error when the list cannot be read
+//   find_locks_on_file        another program's record lock or whole-file lock on the file
+//                             just opened, on the run's own handle, before anything is
+//                             written; a lock taken for an instant, never held or waited
+//                             for; sharing_violation, or none where it cannot be asked
 //                                                              [CLAIMS_ARE_LOOKED_FOR]
-//   find_record_locks         another program's record lock on the file just opened, without
-//                             taking one; sharing_violation      [CLAIMS_ARE_LOOKED_FOR]
 //   find_stalling_mounts      a mount at a game name, or the directory in another user's
 //                             file system that may never answer, found without looking at
 //                             them; sharing_violation         [OTHERS_MOUNT_FILE_SYSTEMS]

@@ -57,17 +57,9 @@ void check_names_answer(std::span<const char* const> names, const std::source_lo
 }
 
 void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
-    std::array<FileIdentity, SEEN_LIMIT> identities{};
-    std::size_t count = 0;
     for (const char* name : names) {
-        const FileIdentity identity = identify_file(name);
-        record_identity(name, identity, where);
-        if (count < identities.size()) {
-            identities[count++] = identity;
-        }
+        record_identity(name, identify_file(name), where);
     }
-    // The files found are the ones the run will open: their claims are looked for at once.
-    look_for_claims(std::span(identities.data(), count));
 }
 
 void check_opened_file(const char* name, const FileIdentity& opened,

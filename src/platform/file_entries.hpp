@@ -1,6 +1,6 @@
 // What the platform does for the walk along a file's name (file_walk.hpp): look at one name in
 // a folder without following it, open what was looked at, read a link, and find other
-// programs' claims on a file. The walk, written once, decides what to follow and what to
+// programs' locks on a file just opened. The walk, written once, decides what to follow and what to
 // refuse; these operations only report what the system shows.
 #pragma once
 
@@ -66,14 +66,12 @@ FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
 // (FileError::already_exists otherwise); gives the identity of what it created.
 FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& looked);
 
-// Other programs' claims on the files that an opening could meet or break before a record
-// lock is looked for (a whole-file lock, a lease), found without taking or breaking one, all
-// in one look: claimed[i] tells for identities[i]. An error when the platform's list of
-// claims could not be read.
-FileError find_claims(std::span<const FileIdentity> identities, std::span<bool> claimed);
-// Another program's record lock on the file just opened, found without taking one, before
-// anything is written: sharing_violation, or none.
-FileError find_record_locks(NativeFile file);
+// Another program's lock on the file just opened, before anything is written through it: a
+// record lock (any that a lock of the whole file would meet), or a lock of the whole file.
+// sharing_violation, or none; none too where the file system cannot be asked. A lock may be
+// taken for an instant to find that out, never held or waited for; a lease is no lock here
+// (the opening itself meets it).
+FileError find_locks_on_file(NativeFile file);
 
 // Whether a file system that another user answers for could hold up the openings of these
 // names in the current directory (a mount at one of them, the directory in another user's

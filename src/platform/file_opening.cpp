@@ -5,8 +5,6 @@
 #include "platform/contract.hpp"
 #include "platform/file_walk.hpp"
 
-#include <array>
-
 namespace newgame {
 
 namespace {
@@ -17,64 +15,6 @@ constexpr int OPENING_ATTEMPTS = 40;
 
 FileResult failed(FileError error) {
     return FileResult{error, {}, 0, {}};
-}
-
-// The whole-file locks and leases found on the files of the run. The system's list of them is
-// read once a run, and no further than a bound, so that no player can make a run slow by
-// holding many locks or by giving a game name to one fresh file after another: the files met
-// ahead (look_for_claims) are looked for all at once, before their first openings. A lock
-// taken after that look, or on a file that took a name since, is not seen, as one taken just
-// after the opening is not. Record locks are looked for at every opening instead, on the
-// opened file itself (find_record_locks).
-struct ClaimsSeen {
-    FileIdentity identity;
-    bool claimed = false;
-};
-constexpr std::size_t CLAIMS_KEPT = 8;
-std::array<ClaimsSeen, CLAIMS_KEPT> claims_seen;
-std::size_t claims_seen_count = 0;
-bool claims_list_read = false;
-FileError claims_list_error = FileError::none; // why the one read of the list failed
-
-const ClaimsSeen* seen_claims(const FileIdentity& identity) {
-    for (std::size_t i = 0; i < claims_seen_count; ++i) {
-        if (claims_seen[i].identity == identity) {
-            return &claims_seen[i];
-        }
-    }
-    return nullptr;
-}
-
-// Another program's claim on the file, looked for: sharing_violation, or none. Left out where
-// the system refuses a claimed file itself.
-[[maybe_unused]] FileError claim_found_on(const FileIdentity& identity) {
-    if (!identity.known) {
-        return FileError::none; // nothing to look for it by
-    }
-    bool claimed = false;
-    if (const ClaimsSeen* seen = seen_claims(identity)) {
-        claimed = seen->claimed;
-    } else if (claims_list_read) {
-        return claims_list_error; // not in the one look: what stands there is not seen
-    } else {
-        claims_list_read = true;
-        claims_list_error = find_claims(std::span(&identity, 1), std::span(&claimed, 1));
-        if (claims_list_error != FileError::none) {
-            return claims_list_error;
-        }
-        if (claims_seen_count < CLAIMS_KEPT) {
-            claims_seen[claims_seen_count++] = ClaimsSeen{identity, claimed};
-        }
-    }
-    return claimed ? FileError::sharing_violation : FileError::none;
-}
-
-FileError claim_on(const FileIdentity& identity) {
-    if constexpr (CLAIMS_ARE_LOOKED_FOR) {
-        return claim_found_on(identity);
-    } else {
-        return FileError::none; // the system's opening refuses a claimed file itself
-    }
 }
 
 // Nothing stands at the walk's end: created when asked. changed_meanwhile when something
@@ -123,12 +63,12 @@ FileError refuse_hard_link(WalkEnd& end) {
     return holder.writable_by_others ? FileError::not_trusted : FileError::none;
 }
 
-// The opened file, or the opening refused when another program holds a record lock on it;
-// nothing has been written through it yet. Left out where the system refuses a claimed file
-// itself.
-FileResult with_record_locks_looked_for(const FileResult& opened) {
+// The opened file, or the opening refused when another program holds a lock on it (a record
+// lock, or a whole-file lock); nothing has been written through it yet. A lease refused the
+// opening itself. Left out where the system refuses a claimed file itself.
+FileResult with_locks_looked_for(const FileResult& opened) {
     if constexpr (CLAIMS_ARE_LOOKED_FOR) {
-        const FileError locked = find_record_locks(opened.file);
+        const FileError locked = find_locks_on_file(opened.file);
         if (locked != FileError::none) {
             close_file(opened.file);
             return failed(locked);
@@ -149,7 +89,7 @@ FileResult open_looked_at(WalkEnd& end, FileAccess access) {
         close_file(opened.file);
         return failed(FileError::changed_meanwhile);
     }
-    return with_record_locks_looked_for(opened);
+    return with_locks_looked_for(opened);
 }
 
 // Opens the regular file at the walk's end, or creates it when nothing is there and
@@ -163,12 +103,6 @@ FileResult open_at_end(WalkEnd& end, FileAccess access, bool create) {
     }
     if (const FileError linked = refuse_hard_link(end); linked != FileError::none) {
         return failed(linked);
-    }
-    // Another program's claim refuses the run before the file is changed. Looked for before
-    // the opening, by the identity looked at, which the opening must then match: no second
-    // handle is needed while the file is open.
-    if (const FileError claimed = claim_on(end.look.identity); claimed != FileError::none) {
-        return failed(claimed);
     }
     return open_looked_at(end, access);
 }
@@ -195,34 +129,6 @@ FileResult open_existing_file(const char* name, FileAccess access) {
 
 FileResult open_or_create_for_writing(const char* name) {
     return open_regular_file(name, FileAccess::write_only, true);
-}
-
-void look_for_claims(std::span<const FileIdentity> identities) {
-    if constexpr (!CLAIMS_ARE_LOOKED_FOR) {
-        return; // the system's opening refuses a claimed file itself
-    } else {
-        std::array<FileIdentity, CLAIMS_KEPT> looked_for{};
-        std::size_t count = 0;
-        for (const FileIdentity& identity : identities) {
-            if (identity.known && seen_claims(identity) == nullptr &&
-                claims_seen_count + count < CLAIMS_KEPT) {
-                looked_for[count++] = identity;
-            }
-        }
-        if (count == 0 || claims_list_read) {
-            return;
-        }
-        claims_list_read = true;
-        std::array<bool, CLAIMS_KEPT> claimed{};
-        claims_list_error =
-            find_claims(std::span(looked_for.data(), count), std::span(claimed.data(), count));
-        if (claims_list_error != FileError::none) {
-            return; // each opening of a file looked for meets the error
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            claims_seen[claims_seen_count++] = ClaimsSeen{looked_for[i], claimed[i]};
-        }
-    }
 }
 
 FileIdentity identify_file(const char* name) {

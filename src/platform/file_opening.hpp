@@ -32,8 +32,5 @@ FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::by
 
 // Follows the name as opening does; no file is opened for reading or writing.
 FileIdentity identify_file(const char* name);
-// Looks for other programs' claims on these files all at once, ahead of their openings, which
-// then go by what was found instead of looking again.
-void look_for_claims(std::span<const FileIdentity> identities);
 
 } // namespace newgame

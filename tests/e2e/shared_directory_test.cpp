@@ -11,7 +11,6 @@
 #include "program_run.hpp"
 
 #include "platform/failure.hpp"
-#include "platform/linux/system_lists_linux.hpp"
 
 #include <gtest/gtest.h>
 
@@ -526,20 +525,34 @@ TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
     }
 }
 
-// A claim that a running game holds on a game file, for as long as the object lives.
+// Lease breaks the test process was told of: the system signals a lease's holder (SIGIO) when
+// an opening starts to break its lease. Counted by a handler, whichever thread takes it.
+volatile std::sig_atomic_t lease_breaks_told = 0;
+extern "C" void count_lease_break(int /*signal*/) {
+    lease_breaks_told = lease_breaks_told + 1;
+}
+
+// A claim that a running game holds on a game file, for as long as the object lives. Its
+// descriptor is closed in every program the test starts, so that the claim is this one's.
 class Claim {
   public:
-    Claim(const fs::path& path, const std::string& kind) {
-        const bool lease = kind == "lease";
+    Claim(const fs::path& path, const std::string& kind) : kind_(kind) {
+        const bool read_lease = kind == "read lease";
+        const bool lease = read_lease || kind == "write lease";
         if (lease) {
-            // Breaking a lease signals its holder, SIGIO by default, which would end the test.
-            std::signal(SIGIO, SIG_IGN);
+            struct sigaction counting {};
+            counting.sa_handler = count_lease_break;
+            counting.sa_flags = SA_RESTART;
+            sigaction(SIGIO, &counting, nullptr);
+            lease_breaks_told = 0;
         }
-        fd_ = open(path.c_str(), lease ? O_RDONLY : O_RDWR);
+        // A read lease needs a descriptor open only for reading; a write lease one that is
+        // the file's only opening.
+        fd_ = open(path.c_str(), (read_lease ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         EXPECT_GE(fd_, 0) << path;
         why_not_ = kind;
         struct flock range {};
-        range.l_type = lease ? F_RDLCK : F_WRLCK;
+        range.l_type = F_WRLCK;
         range.l_whence = SEEK_SET;
         int result = -1;
         if (kind == "POSIX record lock") {
@@ -548,8 +561,11 @@ class Claim {
             result = fcntl(fd_, F_OFD_SETLK, &range);
         } else if (kind == "flock") {
             result = flock(fd_, LOCK_EX | LOCK_NB);
+        } else if (kind == "shared flock") {
+            result = flock(fd_, LOCK_SH | LOCK_NB);
         } else if (lease) {
-            result = fcntl(fd_, F_SETLEASE, F_RDLCK);
+            lease_type_ = read_lease ? F_RDLCK : F_WRLCK;
+            result = fcntl(fd_, F_SETLEASE, lease_type_);
         }
         if (result == 0) {
             why_not_.clear();
@@ -560,42 +576,194 @@ class Claim {
     ~Claim() { close(fd_); }
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
-    bool lease_held() const { return fcntl(fd_, F_GETLEASE) == F_RDLCK; }
     // Empty when the claim is held, else what could not be taken and why.
     const std::string& why_not() const { return why_not_; }
+    const std::string& kind() const { return kind_; }
+    bool is_lease() const { return lease_type_ != F_UNLCK; }
+    // The lease as it was taken, neither broken nor being broken.
+    bool lease_held() const { return fcntl(fd_, F_GETLEASE) == lease_type_; }
+    // The holder was told to give the lease up (SIGIO), and the system is taking it away.
+    bool lease_being_broken() const {
+        return lease_breaks_told > 0 && fcntl(fd_, F_GETLEASE) == F_UNLCK;
+    }
+    // The file's bytes, read through the claim's own descriptor: a new opening by the test
+    // would itself meet a lease, and wait for it.
+    std::string contents() const {
+        std::string bytes;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            const ssize_t got = pread(fd_, buffer, sizeof buffer, at);
+            if (got <= 0) {
+                EXPECT_EQ(got, 0) << std::strerror(errno);
+                return bytes;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+            at += got;
+        }
+    }
 
   private:
+    std::string kind_;
     int fd_ = -1;
+    int lease_type_ = F_UNLCK;
     std::string why_not_;
 };
 
-const char* const CLAIMS[] = {"POSIX record lock", "OFD record lock", "flock", "lease"};
+const char* const CLAIMS[] = {"POSIX record lock", "OFD record lock", "flock",
+                              "shared flock",      "write lease",     "read lease"};
 
-TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChanges) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to take a lease on any file";
+// Why no lease can be taken here (fs.leases-enable off), or empty when one can.
+std::string why_no_leases() {
+    const std::string enabled = read_file("/proc/sys/fs/leases-enable");
+    return enabled.starts_with("0") ? "leases are off here (fs.leases-enable = 0)" : "";
+}
+bool is_lease_kind(const std::string& kind) {
+    return kind.ends_with("lease");
+}
+
+// What a run that met the claim leaves of it: a lock as it was (the run took none, or one for
+// an instant only); a lease being broken, its holder told, as at any opening that meets it.
+void expect_claim_after_the_run(const Claim& claim) {
+    if (claim.is_lease()) {
+        EXPECT_TRUE(claim.lease_being_broken()) << claim.kind();
     }
+}
+
+// Many flock locks of another program's, on files of its own, for as long as the object
+// lives: taken after a claim, they stand before it in the system's list of locks, which lists
+// the newest first.
+class OthersFlockLocks {
+  public:
+    OthersFlockLocks(const fs::path& folder, int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back((folder / ("other" + std::to_string(i))).string());
+            write_file(names.back(), "");
+        }
+        // The child only opens and locks, between fork and exec.
+        pid_ = spawn({"sleep", "1000"}, [&names] {
+            for (const std::string& name : names) {
+                const int fd = open(name.c_str(), O_RDONLY);
+                if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                    _exit(1);
+                }
+            }
+        });
+        // Held once the last one is: this process's exclusive attempt fails beside it.
+        const int last = open(names.back().c_str(), O_RDONLY | O_CLOEXEC);
+        for (int tries = 0; tries < 6000 && !held_ && last >= 0; ++tries) {
+            held_ = flock(last, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (!held_) {
+                flock(last, LOCK_UN);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        close(last);
+    }
+    ~OthersFlockLocks() {
+        kill(pid_, SIGKILL);
+        wait_for(pid_);
+    }
+    OthersFlockLocks(const OthersFlockLocks&) = delete;
+    OthersFlockLocks& operator=(const OthersFlockLocks&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int pid_ = -1;
+    bool held_ = false;
+};
+
+constexpr int OTHER_LOCKS = 150;
+
+// Every claim is seen on the run's own descriptor, whatever else the machine's programs hold:
+// here behind 150 flock locks of another program's. A lease is broken as any opening would
+// break it: its holder is told, and the run stops.
+TEST(Claims, AnotherProgramsLockOrLeaseOnAGameFileIsPermissionDeniedBeforeItChanges) {
     for (const char* kind : CLAIMS) {
+        if (is_lease_kind(kind) && !why_no_leases().empty()) {
+            continue; // the test skips below, saying why
+        }
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
             SharedGame g;
-            const Claim claim(g.game / RUN_FILES[failing], kind);
-            ASSERT_EQ(claim.why_not(), "");
+            std::optional<Claim> claim;
+            claim.emplace(g.game / RUN_FILES[failing], kind);
+            ASSERT_EQ(claim->why_not(), "");
+            const OthersFlockLocks others(g.scratch.path(), OTHER_LOCKS);
+            ASSERT_TRUE(others.held());
             const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
             SCOPED_TRACE(std::string(kind) + " on " + RUN_FILES[failing]);
             expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
+            EXPECT_EQ(claim->contents(), old_game().at(RUN_FILES[failing]).old_bytes);
+            expect_claim_after_the_run(*claim);
+            claim.reset(); // a lease being broken would hold up the test's own openings
             expect_stopped_at(g.game, failing, old_game());
-            EXPECT_EQ(read_file(g.game / RUN_FILES[failing]),
-                      old_game().at(RUN_FILES[failing]).old_bytes);
-            if (std::string(kind) == "lease") {
-                EXPECT_TRUE(claim.lease_held()); // looked for, not broken
-            }
         }
+    }
+    if (!why_no_leases().empty()) {
+        GTEST_SKIP() << "the locks are seen; " << why_no_leases();
+    }
+}
+
+// The run's openings of LOCATION.DAT when it may only be read: for reading and writing, then
+// for writing only are refused, and the opening for reading only meets no read lease, which
+// stays unbroken; the first record write fails. The run is root's as a user that may only
+// read the file, or the test's own user's with the file's write bits off.
+TEST(Claims, ReadLeaseIsNotBrokenByAnOpeningForReadingOnly) {
+    if (!why_no_leases().empty()) {
+        GTEST_SKIP() << why_no_leases();
+    }
+    SharedGame g;
+    std::vector<std::string> prefix = BOUNDED;
+    if (is_root()) {
+        if (!why_not_as_nobody().empty()) {
+            GTEST_SKIP() << why_not_as_nobody();
+        }
+        for (const char* name : RUN_FILES) {
+            give_to_player(g.game / name);
+        }
+        ASSERT_EQ(lchown((g.game / "LOCATION.DAT").c_str(), 0, 0), 0);
+        set_mode(g.game / "LOCATION.DAT", 0644);
+        prefix.insert(prefix.end(), AS_NOBODY.begin(), AS_NOBODY.end());
+    } else {
+        set_mode(g.game / "LOCATION.DAT", 0444);
+    }
+    const Claim lease(g.game / "LOCATION.DAT", "read lease");
+    ASSERT_EQ(lease.why_not(), "");
+    const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = prefix});
+    expect_failure(run, C::path_file_access_error, "furnish_rooms.cpp");
+    EXPECT_TRUE(lease.lease_held());
+    EXPECT_EQ(lease_breaks_told, 0);
+    EXPECT_EQ(lease.contents(), old_game().at("LOCATION.DAT").old_bytes);
+    EXPECT_EQ(read_file(g.game / "PLAYER.IDX"), old_game().at("PLAYER.IDX").new_bytes);
+}
+
+// Where the system cannot try the whole file's lock, nothing is seen and the run goes on: a
+// file system without flock, a read-only opening on NFS, no lock server. Each answer is given
+// to every attempt on LOCATION.DAT, which another program holds a flock lock on.
+TEST(Claims, WholeFileLockThatCannotBeTriedIsNotSeenAndTheRunGoesOn) {
+    if (!has_strace()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    for (const char* answer : {"EBADF", "ENOLCK", "EOPNOTSUPP", "EINVAL"}) {
+        ScratchDirectory dir;
+        write_same_size_old_game(dir.path());
+        const Claim claim(dir / "LOCATION.DAT", "flock");
+        ASSERT_EQ(claim.why_not(), "");
+        const ProgramRun run = run_newgame(
+            {.directory = dir.path(),
+             .command_prefix = BOUNDED,
+             .arguments = {"-o", "/dev/null", "-P", "LOCATION.DAT", "-e", "trace=flock", "-e",
+                           std::string("inject=flock:error=") + answer, newgame_program().string()},
+             .program = "strace"});
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_EQ(game_files(dir.path()), good_files());
     }
 }
 
 // A game directory on a medium of its own, mounted in the test process's mount namespace, for
-// as long as the object lives. The file systems differ in the device that stat shows: btrfs
-// shows its subvolume's, where the lock list names the file system's.
+// as long as the object lives. The file systems differ in where a file's locks are kept:
+// overlayfs keeps them on its own file, btrfs shows each subvolume a device of its own.
 class GameOnMedium {
   public:
     explicit GameOnMedium(const std::string& medium) {
@@ -659,14 +827,16 @@ class GameOnMedium {
     std::string why_not_;
 };
 
-// Claims are found on every file system, btrfs among them, and a lease is found before the
-// opening, which would break it.
-TEST(Claims, FoundOnEveryFileSystemAndNoLeaseIsBroken) {
+// Claims are found on every file system, btrfs among them, each on the run's own descriptor.
+TEST(Claims, FoundOnEveryFileSystem) {
     if (!is_root()) {
         GTEST_SKIP() << "needs root to mount the file systems";
     }
     for (const char* medium : {"tmpfs", "overlayfs", "btrfs"}) {
         for (const char* kind : CLAIMS) {
+            if (is_lease_kind(kind) && !why_no_leases().empty()) {
+                continue;
+            }
             const GameOnMedium m(medium);
             if (!m.why_not().empty()) {
                 GTEST_SKIP() << m.why_not();
@@ -681,26 +851,23 @@ TEST(Claims, FoundOnEveryFileSystemAndNoLeaseIsBroken) {
             }
             const ProgramRun run = run_newgame({.directory = m.game(), .command_prefix = BOUNDED});
             expect_failure(run, C::permission_denied, "run_new_game.cpp");
-            EXPECT_EQ(read_file(world), old_world);
-            if (std::string(kind) == "lease") {
-                EXPECT_TRUE(claim.lease_held()); // looked for, not broken
-            }
+            EXPECT_EQ(claim.contents(), old_world);
+            expect_claim_after_the_run(claim);
         }
     }
 }
 
-// What a run reads of the system's list of locks is bounded, whatever the players hold, and
-// the list is read once: a flood of locks makes no run slower than that, and stops none.
-TEST(Claims, WhatIsReadOfTheLockListIsBoundedAndTheRunGoesOn) {
+// The system's list of every lock is never read: however many locks others hold, a run costs
+// the same and makes its whole game.
+TEST(Claims, TheSystemsListOfLocksIsNeverRead) {
     if (!has_strace()) {
         GTEST_SKIP() << "strace is not installed";
     }
     ScratchDirectory dir;
-    // Twice the lines the bound holds, some fifty bytes each, held only for the one run.
-    const int held = open((dir / "flood").c_str(), O_RDWR | O_CREAT, 0600);
+    const int held = open((dir / "flood").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
-    const int locks = static_cast<int>(2 * LOCK_LIST_READ_LIMIT / 40);
-    for (int i = 0; i < locks; ++i) {
+    constexpr int FLOOD = 3000;
+    for (int i = 0; i < FLOOD; ++i) {
         struct flock range {};
         range.l_type = F_WRLCK;
         range.l_whence = SEEK_SET;
@@ -708,34 +875,22 @@ TEST(Claims, WhatIsReadOfTheLockListIsBoundedAndTheRunGoesOn) {
         range.l_len = 1;
         ASSERT_EQ(fcntl(held, F_SETLK, &range), 0) << i;
     }
+    const OthersFlockLocks others(dir.path(), OTHER_LOCKS);
+    ASSERT_TRUE(others.held());
     const fs::path game = make_closed_folder(dir / "game");
-    write_file(game / "BULLETIN.WAL", "old news\r\n"); // a file to look for claims on
+    write_same_size_old_game(game);
     const fs::path trace = dir / "trace";
-    const ProgramRun run =
-        run_newgame({.directory = game,
-                     .command_prefix = BOUNDED,
-                     .arguments = {"-o", trace.string(), "-y", "-e", "trace=openat,read",
-                                   newgame_program().string()},
-                     .program = "strace"});
+    const ProgramRun run = run_newgame(
+        {.directory = game,
+         .command_prefix = BOUNDED,
+         .arguments = {"-f", "-o", trace.string(), "-e", "trace=%file", newgame_program().string()},
+         .program = "strace"});
     close(held);
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(game_files(game), good_files());
-    std::size_t opened = 0;
-    std::size_t bytes = 0;
-    std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("openat(") && line.find("\"/proc/locks\"") != std::string::npos) {
-            ++opened;
-        }
-        const std::size_t result = line.rfind(" = ");
-        if (line.starts_with("read(") && line.find("</proc/locks>") != std::string::npos &&
-            result != std::string::npos) {
-            bytes += std::stoul(line.substr(result + 3));
-        }
-    }
-    EXPECT_EQ(opened, 1U);
-    EXPECT_GT(bytes, 0U);
-    EXPECT_LE(bytes, LOCK_LIST_READ_LIMIT);
+    const std::string calls = read_file(trace);
+    EXPECT_NE(calls.find("LOCATION.DAT"), std::string::npos); // the trace shows the names
+    EXPECT_EQ(calls.find("/proc/locks"), std::string::npos);
 }
 
 // strace holds the opening of the name (HELD_CALL_MICROSECONDS), while the test changes what stands
@@ -776,11 +931,41 @@ TEST(Claims, WhatAppearsBetweenTheLookAndTheOpeningIsSortedAsItIs) {
         SharedGame g;
         std::optional<Claim> lease;
         const ProgramRun run = run_with_opening_held(
-            g.game, "LOCATION.DAT", [&] { lease.emplace(g.game / "LOCATION.DAT", "lease"); });
+            g.game, "LOCATION.DAT", [&] { lease.emplace(g.game / "LOCATION.DAT", "read lease"); });
         expect_failure(run, C::permission_denied, "run_new_game.cpp");
         EXPECT_EQ(read_file(g.game / "LOCATION.DAT"), old_game().at("LOCATION.DAT").old_bytes);
         EXPECT_TRUE(lease.has_value());
     }
+}
+
+constexpr long PWRITE64 = 18;
+
+// The lock taken for an instant to look for another program's flock is given up before the
+// run writes the file: while the run stands in its first write of LOCATION.DAT (held by
+// strace), another program takes the whole file's lock at once.
+TEST(Claims, WholeFileLockOfTheLookIsGivenUpBeforeTheFileIsWritten) {
+    if (!is_root() || !has_strace()) {
+        GTEST_SKIP() << "needs root and strace";
+    }
+    SharedGame g;
+    StartedRun started = start_newgame(
+        {.directory = g.game,
+         .frozen_time = std::nullopt,
+         .arguments = {"-o", "/dev/null", "-P", "LOCATION.DAT", "-e", "trace=pwrite64", "-e",
+                       "inject=pwrite64:delay_enter=" + HELD_CALL_MICROSECONDS + ":when=1",
+                       newgame_program().string()},
+         .program = "strace"});
+    const bool held = process_in_call(PWRITE64, g.game, started.pid) != 0;
+    bool taken = false;
+    if (held) {
+        const int fd = open((g.game / "LOCATION.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+        taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+    }
+    const ProgramRun run = finish_run(started);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
 }
 
 // A file system that a player's program answers for (FUSE, where user_allow_other lets the

@@ -42,13 +42,7 @@ FileResult create_entry(NativeFolder /*folder*/, const char* /*name*/,
                         const EntryLook& /*looked*/) {
     return FileResult{FileError::other, {}, 0, {}};
 }
-FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bool> claimed) {
-    for (bool& one : claimed) {
-        one = false;
-    }
-    return FileError::none;
-}
-FileError find_record_locks(NativeFile /*file*/) {
+FileError find_locks_on_file(NativeFile /*file*/) {
     return FileError::none;
 }
 std::size_t root_length(const char* /*path*/) {

@@ -5,7 +5,8 @@ namespace newgame {
 
 // A name leads through folders and symbolic links, which the walk takes one at a time.
 constexpr bool NAMES_HAVE_FOLDERS = true;
-// Another program's lock or lease does not refuse an opening: it is looked for first.
+// Another program's lock refuses neither the opening nor a write: it is looked for on the
+// opened file, before anything is written (a lease refuses the non-blocking opening itself).
 constexpr bool CLAIMS_ARE_LOOKED_FOR = true;
 // Two runs of one operator could write one game at once: each waits for its turn.
 constexpr bool RUNS_NEED_A_TURN = true;

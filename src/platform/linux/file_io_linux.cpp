@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -154,12 +155,10 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
-// statx, for the mount the name leads through as well: the lock list names a file by its
-// mount's device, which on btrfs is not the one stat shows.
 EntryLook look_at_entry(NativeFolder folder, const char* name) {
     struct statx found {};
     if (::statx(folder_descriptor(folder), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0) {
+                STATX_BASIC_STATS, &found) != 0) {
         if (errno == ENOENT) {
             return EntryLook{};
         }
@@ -171,11 +170,7 @@ EntryLook look_at_entry(NativeFolder folder, const char* name) {
     status.st_mode = found.stx_mode;
     status.st_uid = found.stx_uid;
     status.st_nlink = found.stx_nlink;
-    EntryLook look = look_of(status);
-    if ((found.stx_mask & STATX_MNT_ID) != 0) {
-        look.identity.mount = found.stx_mnt_id;
-    }
-    return look;
+    return look_of(status);
 }
 
 EntryLook look_at_folder(NativeFolder folder) {
@@ -225,9 +220,10 @@ FileError read_link(NativeFolder folder, const char* name, std::span<char> into)
 }
 
 // O_NONBLOCK keeps a FIFO that appears at the last moment from blocking the opening (it
-// gives ENXIO instead), and makes a lease that appeared since the claims were looked for
-// refuse the opening (EWOULDBLOCK) instead of holding it until the lease is broken; on a
-// regular file it has no other effect.
+// gives ENXIO instead), and makes another program's lease refuse the opening (EWOULDBLOCK)
+// instead of holding it until the lease is broken: the system has told the holder to give
+// it up, as at any opening that meets it, and the run stops. An opening for reading only
+// meets no read lease. On a regular file O_NONBLOCK has no other effect.
 FileResult open_entry(NativeFolder folder, const char* name, FileAccess access,
                       const EntryLook& /*looked*/) {
     int flags = O_RDWR;
@@ -276,16 +272,18 @@ FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& 
     return FileResult{FileError::none, NativeFile{fd}, 0, identity_of(status)};
 }
 
-// Looked for on the run's own handle: F_OFD_GETLK tells of any record lock, a process's or an
-// open file description's, that a lock of the whole file would meet, and takes none. A file
-// system that keeps no such locks cannot be asked, and nobody can hold one there.
-FileError find_record_locks(NativeFile file) {
+namespace {
+
+// Another program's record lock, a process's or an open file description's, that a lock of
+// the whole file would meet: F_OFD_GETLK tells of it and takes none. A file system that keeps
+// no such locks cannot be asked, and nobody can hold one there.
+FileError find_record_lock(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     int result = -1;
     do {
-        result = ::fcntl(descriptor(file), F_OFD_GETLK, &whole);
+        result = ::fcntl(fd, F_OFD_GETLK, &whole);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS
@@ -293,6 +291,48 @@ FileError find_record_locks(NativeFile file) {
                    : file_error_from_native(errno);
     }
     return whole.l_type == F_UNLCK ? FileError::none : FileError::sharing_violation;
+}
+
+// Another program's flock lock, shared or exclusive: nothing tells of one but an attempt to
+// take the whole file, which fails at once beside it. The lock is given up as soon as it is
+// had; where it cannot be, the run goes no further with the file (closing it gives the lock
+// up), so that it never writes while it holds one. Where the attempt cannot be made, nothing
+// is seen: a file system without flock (EOPNOTSUPP, EINVAL), a read-only opening on NFS,
+// where flock is a record lock of the server's and an exclusive one needs write access
+// (EBADF; a record lock there is found by F_OFD_GETLK), or no lock server (ENOLCK).
+FileError find_whole_file_lock(int fd) {
+    int result = -1;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        do {
+            result = ::flock(fd, LOCK_UN);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? FileError::none : file_error_from_native(errno);
+    }
+    switch (errno) {
+    case EWOULDBLOCK:
+        return FileError::sharing_violation;
+    case EBADF:
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL:
+        return FileError::none;
+    default:
+        return file_error_from_native(errno);
+    }
+}
+
+} // namespace
+
+// Both looked for on the run's own descriptor, never through a list of the system's: no
+// player can hide a lock, or make the look slow, by holding many others.
+FileError find_locks_on_file(NativeFile file) {
+    if (const FileError record = find_record_lock(descriptor(file)); record != FileError::none) {
+        return record;
+    }
+    return find_whole_file_lock(descriptor(file));
 }
 
 FileError find_stalling_mounts(std::span<const char* const> names) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,10 +13,8 @@ namespace newgame {
 
 namespace {
 
-// One buffer for every list: they are read one after another, never two at once. As large as
-// all that is read of /proc/locks, in one read: each read of that list makes the kernel stop
-// every change of every lock of the machine while it starts, which costs more than the text.
-constexpr std::size_t LIST_CHUNK = LOCK_LIST_READ_LIMIT;
+// One buffer for every list: they are read one after another, never two at once.
+constexpr std::size_t LIST_CHUNK = std::size_t{64} * 1024;
 char list_text[LIST_CHUNK];
 
 // Moves what is left of the buffer to its start and reads more after it, within the bound.
@@ -103,43 +100,6 @@ const char* next_field(const char*& at, const char* end, std::size_t& length) {
     }
     length = static_cast<std::size_t>(at - field);
     return field;
-}
-
-// mountinfo: "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw", the mount
-// id first and the device, major:minor in decimal, third.
-bool lock_devices_of_mounts(std::span<const std::uint64_t> mounts,
-                            std::span<std::uint64_t> devices) {
-    for (std::uint64_t& device : devices) {
-        device = 0;
-    }
-    ListReader reader;
-    if (!open_list("/proc/self/mountinfo", MOUNT_LIST_READ_LIMIT, reader)) {
-        return false;
-    }
-    const char* line = nullptr;
-    const char* line_end = nullptr;
-    while (next_line(reader, line, line_end)) {
-        const char* at = line;
-        std::size_t length = 0;
-        const char* id_field = next_field(at, line_end, length);
-        const std::uint64_t id = std::strtoull(id_field, nullptr, 10);
-        next_field(at, line_end, length); // the parent
-        const char* device_field = next_field(at, line_end, length);
-        char* after = nullptr;
-        const unsigned long major_number = std::strtoul(device_field, &after, 10);
-        if (after == nullptr || *after != ':') {
-            continue;
-        }
-        const unsigned long minor_number = std::strtoul(after + 1, nullptr, 10);
-        for (std::size_t i = 0; i < mounts.size(); ++i) {
-            if (mounts[i] == id) {
-                devices[i] = makedev(static_cast<unsigned>(major_number),
-                                     static_cast<unsigned>(minor_number));
-            }
-        }
-    }
-    close_list(reader);
-    return true;
 }
 
 namespace {

@@ -1,18 +1,13 @@
-// The system's lists under /proc that the openings consult: the mounts of the run's own mount
-// namespace (/proc/self/mountinfo) and the locks and leases of the whole system (/proc/locks).
-// Both are read a line at a time into a fixed buffer, and never further than a bound: what a
-// player can make them hold must not decide what a run costs.
+// The system's list under /proc that the openings consult: the mounts of the run's own mount
+// namespace (/proc/self/mountinfo). It is read a line at a time into a fixed buffer, and never
+// further than a bound: what a player can make it hold must not decide what a run costs.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
 namespace newgame {
 
-// No more of /proc/locks is read, once a run: some thousand lines, where a machine without a
-// player's flood holds a few dozen. Past it, the run goes on.
-constexpr std::size_t LOCK_LIST_READ_LIMIT = std::size_t{64} * 1024;
 // No more of /proc/self/mountinfo is read at a time: a few thousand mounts.
 constexpr std::size_t MOUNT_LIST_READ_LIMIT = std::size_t{1024} * 1024;
 
@@ -36,12 +31,6 @@ bool next_line(ListReader& reader, const char*& line, const char*& line_end);
 void close_list(ListReader& reader);
 // The next field of a line, fields separated by blanks; of length 0 at the line's end.
 const char* next_field(const char*& at, const char* end, std::size_t& length);
-
-// The device that the lock list names the files of a mount by (its file system's, which need
-// not be what stat shows: btrfs shows each subvolume's own), for each mount id; 0 where the
-// mount is not found. False when the mount list cannot be read.
-bool lock_devices_of_mounts(std::span<const std::uint64_t> mounts,
-                            std::span<std::uint64_t> devices);
 
 // Whether a game name in the current directory is a mount point, or the current directory
 // lies in another user's FUSE file system: a file system whose answers a player's program
