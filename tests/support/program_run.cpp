@@ -269,6 +269,12 @@ StartedRun start_newgame(const RunOptions& options) {
         if (chdir(options.directory.c_str()) != 0) {
             _exit(126);
         }
+        // As the operator's shell has it after its cd: PWD names the folder entered.
+        if (options.directory.is_absolute()) {
+            setenv("PWD", options.directory.c_str(), 1);
+        } else {
+            unsetenv("PWD");
+        }
         unsetenv("COMSPEC");
         for (const std::string& name : options.unset_environment) {
             unsetenv(name.c_str());

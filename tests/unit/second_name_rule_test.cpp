@@ -51,6 +51,16 @@ FileError find_claims(std::span<const FileIdentity> /*identities*/, std::span<bo
 FileError find_record_locks(NativeFile /*file*/) {
     return FileError::none;
 }
+// Everything in one mount, the root's.
+MountLook look_at_mount(NativeFolder /*folder*/, const char* /*name*/) {
+    return MountLook{FileError::none, true, 1};
+}
+FileError find_mounts(std::span<const std::uint64_t> /*mounts*/, std::span<MountKind> kinds) {
+    for (MountKind& kind : kinds) {
+        kind = MountKind::safe;
+    }
+    return FileError::none;
+}
 std::size_t root_length(const char* /*path*/) {
     return 0;
 }
