@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/mount.h>
@@ -121,6 +123,21 @@ TEST(MountTable, NormalRunBesideThousandsOfMountsMakesAWholeGame) {
         ASSERT_TRUE(own.mounted()) << own.why_not();
         expect_whole_game(own.path());
     }
+}
+
+// Without /proc there is no table to read, which no player can bring about: a game on a file
+// system of its own, whose mount would be looked up, is made all the same.
+TEST(MountTable, WithoutATableAtAllTheRunGoesOn) {
+    TmpfsDirectory own(256);
+    if (!own.mounted()) {
+        GTEST_SKIP() << own.why_not();
+    }
+    ASSERT_EQ(mount("none", "/proc", "tmpfs", MS_RDONLY, "size=4k"), 0) << std::strerror(errno);
+    struct ProcBack {
+        ~ProcBack() { umount2("/proc", MNT_DETACH); }
+    } proc_back;
+    ASSERT_FALSE(fs::exists("/proc/self/mountinfo"));
+    expect_whole_game(own.path());
 }
 
 // The player's FUSE file system over the game folder shows the player's links to root's
