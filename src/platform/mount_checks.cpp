@@ -1,5 +1,7 @@
 #include "platform/mount_checks.hpp"
 
+#include "platform/contract.hpp"
+
 #include <array>
 
 namespace newgame {
@@ -36,20 +38,13 @@ FileError verdict_of(MountKind kind) {
     return kind == MountKind::safe ? FileError::none : FileError::sharing_violation;
 }
 
-} // namespace
-
-void note_root_mount(std::uint64_t mount) {
-    if (known(mount) == nullptr) {
-        remember(mount, FileError::none);
-    }
-}
-
-FileError check_mount(std::uint64_t mount) {
+// The mount's verdict, from what is known or else from the table. The working directory's
+// mount is looked up with it, so that the table is read once for both where the game lies on
+// a file system of its own.
+[[maybe_unused]] FileError look_up_mount(std::uint64_t mount) {
     if (const KnownMount* seen = known(mount)) {
         return seen->verdict;
     }
-    // The working directory's mount is looked up with the first, so that the table is read
-    // once for both where the game lies on a file system of its own.
     std::array<std::uint64_t, 2> wanted{mount, 0};
     std::size_t count = 1;
     if (const MountLook here = look_at_mount(CURRENT_FOLDER, nullptr);
@@ -66,16 +61,39 @@ FileError check_mount(std::uint64_t mount) {
     return read != FileError::none ? read : verdict_of(kinds[0]);
 }
 
-FileError check_folder_mount(NativeFolder folder, std::uint64_t& mount) {
-    const MountLook look = look_at_mount(folder, nullptr);
-    if (look.error != FileError::none) {
-        return look.error;
+} // namespace
+
+void note_root_mount(std::uint64_t mount) {
+    if (known(mount) == nullptr) {
+        remember(mount, FileError::none);
     }
-    if (!look.found) {
-        return FileError::path_missing;
+}
+
+// Where nobody else mounts anything, nothing is looked up: the system supplies no primitives
+// for it (contract.hpp).
+FileError check_mount([[maybe_unused]] std::uint64_t mount) {
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        return look_up_mount(mount);
+    } else {
+        return FileError::none;
     }
-    mount = look.mount;
-    return check_mount(mount);
+}
+
+FileError check_folder_mount([[maybe_unused]] NativeFolder folder, std::uint64_t& mount) {
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        const MountLook look = look_at_mount(folder, nullptr);
+        if (look.error != FileError::none) {
+            return look.error;
+        }
+        if (!look.found) {
+            return FileError::path_missing;
+        }
+        mount = look.mount;
+        return look_up_mount(mount);
+    } else {
+        mount = 0;
+        return FileError::none;
+    }
 }
 
 } // namespace newgame
