@@ -185,7 +185,9 @@ TEST(MountTable, FileSystemThatLeavesTheTableWhenRootEntersIsRefused) {
         const PlayerFileSystem mounted(players, game, {"--as-root", "--detach-at-root"});
         ASSERT_TRUE(mounted.mounted()) << mounted.why_not();
         RunOptions options{.directory = game};
-        if (!with_pwd) {
+        if (with_pwd) {
+            options.environment = {"PWD=" + game.string()};
+        } else {
             options.unset_environment = {"PWD"};
         }
         const BoundedRun bounded = run_bounded(options);
@@ -316,7 +318,8 @@ TEST(NamedFolder, GameFolderSwappedForALinkBeforeTheCdIsRefused) {
         PlayersParent p;
         fs::create_symlink(p.roots, p.hunt);
         ASSERT_EQ(lchown(p.hunt.c_str(), c.link_owner, c.link_owner), 0);
-        const ProgramRun run = run_newgame({.directory = p.hunt});
+        const ProgramRun run =
+            run_newgame({.directory = p.hunt, .environment = {"PWD=" + p.hunt.string()}});
         expect_failure(run, C::permission_denied, "run_new_game.cpp", "");
         p.expect_roots_unchanged();
     }

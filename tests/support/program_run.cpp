@@ -1,6 +1,7 @@
 #include "program_run.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -269,9 +270,12 @@ StartedRun start_newgame(const RunOptions& options) {
         if (chdir(options.directory.c_str()) != 0) {
             _exit(126);
         }
-        // As the operator's shell has it after its cd: PWD names the folder entered.
-        if (options.directory.is_absolute()) {
-            setenv("PWD", options.directory.c_str(), 1);
+        // As the operator's shell has it after its cd: PWD names the folder entered, by the
+        // name without links, whatever links the build tree's own path takes (a test that
+        // means a link in it names it itself).
+        char entered[PATH_MAX];
+        if (getcwd(entered, sizeof entered) != nullptr && entered[0] == '/') {
+            setenv("PWD", entered, 1);
         } else {
             unsetenv("PWD");
         }
