@@ -81,6 +81,8 @@
 //   look_at_mount             the number of the mount a held folder, or a name in it, lies
 //                             in, without asking its file system; not_trusted when the
 //                             system gives none                   [OTHERS_MOUNT_FILE_SYSTEMS]
+//   hold_entry                the entry under a name held, not followed, not opened
+//                                                                 [OTHERS_MOUNT_FILE_SYSTEMS]
 //   find_mounts               the mounts in the system's table: safe, another user's, or not
 //                             in it; an error when the table cannot be read whole, all safe
 //                             where there is no table              [OTHERS_MOUNT_FILE_SYSTEMS]

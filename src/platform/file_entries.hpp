@@ -86,6 +86,10 @@ struct MountLook {
     std::uint64_t mount = 0;
 };
 MountLook look_at_mount(NativeFolder folder, const char* name);
+// The entry under the name held as it stands, not followed, nor opened for reading or
+// writing, nor asked anything by its file system: so that a mount it leads into stays in the
+// tree, and its number its own, while the mount is looked up. Closed with close_folder.
+FolderResult hold_entry(NativeFolder folder, const char* name);
 
 // What the system's table of mounts says of a mount.
 enum class MountKind : std::uint8_t {

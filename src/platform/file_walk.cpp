@@ -72,7 +72,20 @@ FileError check_name_mount(const WalkEnd& end) {
         if (look.error != FileError::none) {
             return look.error;
         }
-        return !look.found || look.mount == end.mount ? FileError::none : check_mount(look.mount);
+        if (!look.found || look.mount == end.mount) {
+            return FileError::none; // the folder held keeps its mount, and its number
+        }
+        // A mount point: held while its mount is looked up, by the number it has now.
+        const FolderResult held = hold_entry(end.folder, component);
+        if (held.error != FileError::none) {
+            return held.error;
+        }
+        const MountLook mount = look_at_mount(held.folder, nullptr);
+        const FileError verdict = mount.error != FileError::none ? mount.error
+                                  : mount.mount == end.mount     ? FileError::changed_meanwhile
+                                                                 : check_mount(mount.mount);
+        close_folder(held.folder);
+        return verdict;
     } else {
         return FileError::none;
     }

@@ -55,6 +55,9 @@ FileError find_record_locks(NativeFile /*file*/) {
 MountLook look_at_mount(NativeFolder /*folder*/, const char* /*name*/) {
     return MountLook{FileError::none, true, 1};
 }
+FolderResult hold_entry(NativeFolder /*folder*/, const char* /*name*/) {
+    return FolderResult{FileError::other, {}};
+}
 FileError find_mounts(std::span<const std::uint64_t> /*mounts*/, std::span<MountKind> kinds) {
     for (MountKind& kind : kinds) {
         kind = MountKind::safe;

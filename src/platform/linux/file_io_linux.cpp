@@ -315,6 +315,15 @@ MountLook look_at_mount(NativeFolder folder, const char* name) {
     return MountLook{FileError::none, true, found.stx_mnt_id};
 }
 
+FolderResult hold_entry(NativeFolder folder, const char* name) {
+    const int fd = open_retrying(folder_descriptor(folder), name, O_PATH | O_NOFOLLOW);
+    if (fd < 0) {
+        return FolderResult{
+            errno == ENOENT ? FileError::changed_meanwhile : file_error_from_native(errno), {}};
+    }
+    return FolderResult{FileError::none, NativeFolder{fd}};
+}
+
 // Without /proc there is no table to read, which no player can bring about: the run goes on.
 // A table read short, or that cannot be made sense of, is no table the run can trust.
 FileError find_mounts(std::span<const std::uint64_t> mounts, std::span<MountKind> kinds) {
