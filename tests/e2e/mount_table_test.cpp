@@ -137,7 +137,12 @@ TEST(MountTable, WithoutATableAtAllTheRunGoesOn) {
         ~ProcBack() { umount2("/proc", MNT_DETACH); }
     } proc_back;
     ASSERT_FALSE(fs::exists("/proc/self/mountinfo"));
-    expect_whole_game(own.path());
+    // Without libfaketime, which a sanitizer's runtime will not have loaded first: the world
+    // is the clock's, its size a whole world's.
+    write_file(own / "WISP1.DAT", "old wisp");
+    expect_good_run(run_newgame({.directory = own.path(), .frozen_time = std::nullopt}),
+                    own.path());
+    EXPECT_EQ(read_file(own / "LOCATION.DAT").size(), WORLD_BYTES);
 }
 
 // The player's FUSE file system over the game folder shows the player's links to root's
