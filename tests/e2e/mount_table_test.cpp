@@ -170,6 +170,35 @@ TEST(MountTable, PlayersFileSystemOverTheGameFolderIsRefusedWhereverItsLineStand
     }
 }
 
+// Root's own link, in root's closed game folder, leads into a folder where the player's file
+// system shows its links to root's files as root's: the link is followed, the file system is
+// not entered, and the file is not written.
+TEST(MountTable, GameFileThatRootsLinkLeadsIntoAPlayersFileSystemIsNeverWritten) {
+    if (const std::string why = why_no_player_file_system(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const PaddingMounts others(PADDINGS[1]);
+    ASSERT_TRUE(others.mounted()) << others.why_not();
+    ScratchDirectory scratch;
+    const RootsFiles roots(scratch / "roots");
+    const fs::path players = players_folder_of_links(scratch / "players", roots);
+    const fs::path shown = scratch / "shown";
+    fs::create_directory(shown);
+    const PlayerFileSystem mounted(players, shown, {"--as-root"});
+    ASSERT_TRUE(mounted.mounted()) << mounted.why_not();
+    const fs::path game = make_closed_folder(scratch / "game");
+    write_old_game(game);
+    fs::remove(game / "BULLETIN.WAL");
+    fs::create_symlink(shown / "BULLETIN.WAL", game / "BULLETIN.WAL");
+    const BoundedRun bounded = run_bounded({.directory = game});
+    EXPECT_TRUE(bounded.ended_by_itself);
+    expect_failure(bounded.run, C::permission_denied, "bulletin_wall.cpp");
+    roots.expect_unchanged();
+    for (const char* name : {"PLAYER.IDX", "LOCATION.DAT", "ASCI-MAP"}) {
+        EXPECT_EQ(read_file(game / name), old_game().at(name).old_bytes) << name;
+    }
+}
+
 // The player's file system takes itself out of the tree at root's first look, the cd into the
 // game folder: the working folder is then in a mount that the table no longer lists.
 TEST(MountTable, FileSystemThatLeavesTheTableWhenRootEntersIsRefused) {
