@@ -130,6 +130,14 @@ TEST(MountTableReading, TableThatCannotBeReadWholeIsUnread) {
     }
 }
 
+// A table that opens and then cannot be read (a folder: every read fails).
+TEST(MountTableReading, TableWhoseReadFailsIsUnread) {
+    ScratchDirectory scratch;
+    std::array<MountLine, 1> lines{};
+    const std::array<std::uint64_t, 1> mounts = {1};
+    EXPECT_EQ(read_mount_table(mounts, lines, scratch.path().c_str()), MOUNT_TABLE_UNREAD);
+}
+
 TEST(MountTableReading, TablePastItsBoundIsUnread) {
     std::string table;
     const std::string one = line(7, "tmpfs", "rw");
