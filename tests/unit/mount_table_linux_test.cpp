@@ -164,5 +164,15 @@ TEST(MountTableReading, NoTableAtAllIsUnopened) {
     EXPECT_EQ(read_mount_table(mounts, lines, "/nonexistent/mountinfo"), MOUNT_TABLE_UNOPENED);
 }
 
+// A table that stands there and cannot be opened is not taken for none.
+TEST(MountTableReading, TableThatCannotBeOpenedIsUnread) {
+    ScratchDirectory scratch;
+    write_file(scratch / "file", "");
+    std::array<MountLine, 1> lines{};
+    const std::array<std::uint64_t, 1> mounts = {1};
+    EXPECT_EQ(read_mount_table(mounts, lines, (scratch / "file" / "mountinfo").c_str()),
+              MOUNT_TABLE_UNREAD);
+}
+
 } // namespace
 } // namespace newgame::testing

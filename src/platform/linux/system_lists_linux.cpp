@@ -242,7 +242,9 @@ int read_mount_table(std::span<const std::uint64_t> mounts, std::span<MountLine>
     }
     ListReader reader;
     if (!open_list(table, MOUNT_TABLE_LIMIT, reader, true)) {
-        return MOUNT_TABLE_UNOPENED;
+        // Only a table that is not there at all is none; one that is there and cannot be
+        // opened (no handle left, say) is not read.
+        return errno == ENOENT ? MOUNT_TABLE_UNOPENED : MOUNT_TABLE_UNREAD;
     }
     const uid_t run_user = ::geteuid();
     std::size_t left = mounts.size();

@@ -61,7 +61,7 @@ enum class MountLine : std::uint8_t {
 
 constexpr int MOUNT_TABLE_READ = 0;
 constexpr int MOUNT_TABLE_UNOPENED = 1; // no table at all (no /proc)
-constexpr int MOUNT_TABLE_UNREAD = 2;   // a read failed, the table ran past
+constexpr int MOUNT_TABLE_UNREAD = 2;   // the opening or a read failed, the table ran past
                                         // MOUNT_TABLE_LIMIT, or a line did not parse
 
 constexpr const char* MOUNT_TABLE_PATH = "/proc/self/mountinfo";
