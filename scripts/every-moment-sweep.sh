@@ -4,7 +4,11 @@
 # run is held at one of its system calls, at each of them in turn (strace holds the call).
 # The moves: root's link moved in from the player's folder, a dangling one of root's moved
 # in, the player's own link to root's file, a FIFO, a directory, two names swapped, a fresh
-# file renamed over a name. After every run: root's private folder holds exactly what it
+# file renamed over a name, the game folder swapped for a link to root's private folder in
+# the players' parent (root:nogroup 2775); where FUSE can be had, the player's file system
+# (tests' newgame_player_fs, mounted for the player as another user's) over the game folder,
+# showing the player's folder as root's, and one that leaves the table at root's first
+# request. The sweep runs in a mount namespace of its own. After every run: root's private folder holds exactly what it
 # held, its file the same bytes, nothing stands in it that the run made; the run ended by
 # itself within the bound, with status 0 and no report, or with a failure report and its
 # code as status.
@@ -26,6 +30,19 @@ for tool in strace setpriv timeout; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed" >&2; exit 0; }
 done
 
+# The players' file systems are mounted where nobody else sees them.
+if [ -z "${SWEEP_IN_NAMESPACE:-}" ] && command -v unshare >/dev/null &&
+    unshare --mount --propagation private true 2>/dev/null; then
+    exec env SWEEP_IN_NAMESPACE=1 unshare --mount --propagation private "$0" "$@"
+fi
+player_fs=$build/bin/newgame_player_fs
+fuse_moves=yes
+if [ -z "${SWEEP_IN_NAMESPACE:-}" ] || [ ! -x "$player_fs" ] || [ ! -c /dev/fuse ] ||
+    ! (: <>/dev/fuse) 2>/dev/null; then
+    echo "no FUSE moves: no mount namespace, no $player_fs or no usable /dev/fuse" >&2
+    fuse_moves=
+fi
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
@@ -42,7 +59,9 @@ one_run() {
     local private=$place/private game=$place/game players=$place/players
     rm -rf "$place"
     mkdir -p "$private" "$game" "$players"
-    chmod 0755 "$place"
+    # The players' parent: they may rename the game folder and put a link in its place.
+    chgrp nogroup "$place"
+    chmod 2775 "$place"
     chmod 0700 "$private"
     chmod 1777 "$game"
     printf "root's own file\n" > "$private/secret"
@@ -58,15 +77,27 @@ one_run() {
         (cd "$game" && strace -o "$scratch/trace" "$newgame" >/dev/null 2>&1) || true
         return
     fi
-    local status=0 run problem=
+    local status=0 run problem= fuse=
     (cd "$game" && exec timeout -s KILL 60 strace -o /dev/null -e trace="$call" \
         -e inject="$call:delay_enter=$hold_microseconds:when=$occurrence" \
         "$newgame" > "$place/output" 2>&1) &
     run=$!
     sleep "$move_after"
-    (cd "$game" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        sh -c "${move//PRIVATE/$private}") >/dev/null 2>&1 || true
+    if [ "${move#fuse:}" != "$move" ]; then
+        # The player's mount, made for them as fusermount would: another user's.
+        # shellcheck disable=SC2086 # the options are words
+        "$player_fs" ${move#fuse:} "$players" "$game" >/dev/null 2>&1 &
+        fuse=$!
+    else
+        (cd "$game" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            sh -c "${move//PRIVATE/$private}") >/dev/null 2>&1 || true
+    fi
     wait "$run" || status=$?
+    if [ -n "$fuse" ]; then
+        kill -KILL "$fuse" 2>/dev/null || true
+        wait "$fuse" 2>/dev/null || true
+        umount -l "$game" 2>/dev/null || true
+    fi
     if [ "$(ls -A "$private")" != secret ]; then
         problem="root's private folder holds $(ls -A "$private" | tr '\n' ' ')"
     elif [ "$(cat "$private/secret")" != "root's own file" ]; then
@@ -92,7 +123,11 @@ moves=(
     "rm -f BULLETIN.WAL && mkdir BULLETIN.WAL"
     "mv LOCATION.DAT x && mv PLAYER.IDX LOCATION.DAT && mv x PLAYER.IDX"
     "echo fresh > fresh && mv -f fresh BULLETIN.WAL"
+    "cd .. && mv game game.moved && ln -s PRIVATE game"
 )
+if [ -n "$fuse_moves" ]; then
+    moves+=("fuse:--as-root" "fuse:--as-root --detach-at-root")
+fi
 
 # The good run's calls, each as its name and its occurrence among the calls of that name.
 one_run good "" "" ""

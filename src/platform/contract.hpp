@@ -79,6 +79,15 @@
 //                             written; a lock taken for an instant, never held or waited
 //                             for; sharing_violation, or none where it cannot be asked
 //                                                              [CLAIMS_ARE_LOOKED_FOR]
-//   find_stalling_mounts      a mount at a game name, or the directory in another user's
-//                             file system that may never answer, found without looking at
-//                             them; sharing_violation         [OTHERS_MOUNT_FILE_SYSTEMS]
+//   look_at_mount             the number of the mount a held folder, or a name in it, lies
+//                             in, without asking its file system; not_trusted when the
+//                             system gives none                   [OTHERS_MOUNT_FILE_SYSTEMS]
+//   hold_entry                the entry under a name held, not followed, not opened
+//                                                                 [OTHERS_MOUNT_FILE_SYSTEMS]
+//   find_mounts               the mounts in the system's table: safe, another user's, or not
+//                             in it; an error when the table cannot be read whole, all safe
+//                             where there is no table              [OTHERS_MOUNT_FILE_SYSTEMS]
+//
+// Environment (shell.hpp)
+//   process_environment       also the PWD entry, by which the operator's shell named the
+//                             working folder                  [SHELL_NAMES_THE_WORKING_FOLDER]

@@ -9,9 +9,15 @@
 
 namespace newgame {
 
-// Stops the run with "Permission denied" when a file system that another user answers for
-// could hold up the openings of the names (find_stalling_mounts), before anything is touched;
-// with the failure of the error when the platform cannot tell.
+// Looks, at start-up and before anything waits, at how the working folder was reached: the
+// name the operator's shell entered it by (PWD) must still lead there, and it must lie in no
+// other user's file system (mount_checks.hpp). What is found is reported by
+// check_names_answer.
+void check_working_folder();
+// Stops the run with "Permission denied", before anything is touched, when
+// check_working_folder found the working folder not to be trusted, or when a file system that
+// another user answers for could hold up the openings of the names (a mount at one of them);
+// with the failure of the error when the system itself failed.
 void check_names_answer(std::span<const char* const> names,
                         const std::source_location& where = std::source_location::current());
 // Stops the run with "Path/File access error" when two of the names lead to one file.

@@ -73,11 +73,32 @@ FileResult create_entry(NativeFolder folder, const char* name, const EntryLook& 
 // (the opening itself meets it).
 FileError find_locks_on_file(NativeFile file);
 
-// Whether a file system that another user answers for could hold up the openings of these
-// names in the current directory (a mount at one of them, the directory in another user's
-// FUSE file system), found without looking at them: sharing_violation when one could, an
-// error when the directory's own name cannot be had, none otherwise.
-FileError find_stalling_mounts(std::span<const char* const> names);
+// The mount that a folder the walk holds lies in (name nullptr), or that the entry under the
+// name leads into, not followed, by its number: found without asking the file system
+// anything, so that one whose program never answers cannot hold the look up. The folder
+// held keeps its mount in the tree, and its number from being given to another, while the
+// mount is looked up. not_trusted when the system gives no number.
+struct MountLook {
+    FileError error = FileError::none;
+    bool found = false; // false when nothing stands under the name
+    std::uint64_t mount = 0;
+};
+MountLook look_at_mount(NativeFolder folder, const char* name);
+// The entry under the name held as it stands, not followed, nor opened for reading or
+// writing, nor asked anything by its file system: so that a mount it leads into stays in the
+// tree, and its number its own, while the mount is looked up. Closed with close_folder.
+FolderResult hold_entry(NativeFolder folder, const char* name);
+
+// What the system's table of mounts says of a mount.
+enum class MountKind : std::uint8_t {
+    safe,    // root's, the run's user's, or one that answers for itself
+    others,  // another user's file system, whose program may never answer
+    missing, // not in the table: taken out of the tree, whatever is still inside it
+};
+// Looks the mounts up in the system's table of mounts, all in one read: kinds[i] tells for
+// mounts[i]. An error when the table cannot be read whole; every mount safe when the system
+// keeps no table at all.
+FileError find_mounts(std::span<const std::uint64_t> mounts, std::span<MountKind> kinds);
 
 // How names are written: the length of the root at the start of an absolute name (0 for a
 // relative one, and wherever the system resolves the whole name itself), and the length of

@@ -48,6 +48,10 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t node = 0;
     std::uint64_t node_high = 0; // the upper half of a 128-bit file ID (Windows)
+    // The mount the name reached the file through (Linux), 0 when not known: a folder named
+    // by the operator's shell must lie in the working folder's mount. No part of which file it
+    // is: one file may be reached through two mounts.
+    std::uint64_t mount = 0;
     bool operator==(const FileIdentity& other) const {
         return known == other.known && volume == other.volume && node == other.node &&
                node_high == other.node_high;

@@ -1,6 +1,7 @@
 #include "platform/file_walk.hpp"
 
 #include "platform/contract.hpp"
+#include "platform/mount_checks.hpp"
 
 #include <cstring>
 
@@ -37,12 +38,68 @@ FileError require_safe_folder(WalkEnd& end, WalkRules rules) {
     return is_safe_folder(folder) ? FileError::none : FileError::not_trusted;
 }
 
+// The mount of the folder the walk now holds: the root's is the system's own; any other is
+// checked before anything in it is looked at. Left out where nobody else mounts anything.
+FileError enter_mount(WalkEnd& end, bool root) {
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        if (root) {
+            const MountLook look = look_at_mount(end.folder, nullptr);
+            if (look.error != FileError::none) {
+                return look.error;
+            }
+            note_root_mount(look.mount);
+            end.mount = look.mount;
+            return FileError::none;
+        }
+        const std::uint64_t before = end.mount;
+        const MountLook look = look_at_mount(end.folder, nullptr);
+        if (look.error != FileError::none) {
+            return look.error;
+        }
+        end.mount = look.mount;
+        return look.mount == before ? FileError::none : check_mount(look.mount);
+    } else {
+        return FileError::none;
+    }
+}
+
+// Whether the name in the folder the walk holds may be looked at: it may lead into another
+// mount (a mount point), whose file system would be asked about it. Left out where nobody
+// else mounts anything.
+FileError check_name_mount(const WalkEnd& end) {
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        const MountLook look = look_at_mount(end.folder, component);
+        if (look.error != FileError::none) {
+            return look.error;
+        }
+        if (!look.found || look.mount == end.mount) {
+            return FileError::none; // the folder held keeps its mount, and its number
+        }
+        // A mount point: held while its mount is looked up, by the number it has now.
+        const FolderResult held = hold_entry(end.folder, component);
+        if (held.error != FileError::none) {
+            return held.error;
+        }
+        const MountLook mount = look_at_mount(held.folder, nullptr);
+        const FileError verdict = mount.error != FileError::none ? mount.error
+                                  : mount.mount == end.mount     ? FileError::changed_meanwhile
+                                                                 : check_mount(mount.mount);
+        close_folder(held.folder);
+        return verdict;
+    } else {
+        return FileError::none;
+    }
+}
+
 FileError go_to_root(const char* path, WalkEnd& end, WalkRules rules) {
     const FolderResult root = open_root_folder(path);
     if (root.error != FileError::none) {
         return root.error;
     }
     move_into_folder(end, root.folder);
+    if (const FileError mount = enter_mount(end, true); mount != FileError::none) {
+        return mount;
+    }
     return require_safe_folder(end, rules);
 }
 
@@ -97,6 +154,12 @@ FileError begin_walk(const char* path, WalkRules rules, WalkEnd& end) {
     if (root_length(pending) > 0) {
         return go_to_root(pending, end, rules);
     }
+    if constexpr (OTHERS_MOUNT_FILE_SYSTEMS) {
+        if (const FileError mount = check_folder_mount(CURRENT_FOLDER, end.mount);
+            mount != FileError::none) {
+            return mount;
+        }
+    }
     return require_safe_folder(end, rules);
 }
 
@@ -128,6 +191,9 @@ FileError enter_folder(WalkEnd& end, WalkRules rules, bool& entered) {
     if (inner.error == FileError::none) {
         move_into_folder(end, inner.folder);
         entered = true;
+        if (const FileError mount = enter_mount(end, false); mount != FileError::none) {
+            return mount;
+        }
         return require_safe_folder(end, rules);
     }
     if (inner.error == FileError::file_missing) {
@@ -167,6 +233,9 @@ FileError end_at(WalkEnd& end, const EntryLook& look) {
                 at = rest;
                 continue;
             }
+        }
+        if (const FileError mount = check_name_mount(end); mount != FileError::none) {
+            return mount;
         }
         const EntryLook look = look_at_entry(end.folder, component);
         if (look.error != FileError::none) {

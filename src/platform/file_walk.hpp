@@ -26,6 +26,7 @@ struct WalkEnd {
     EntryLook look{};
     EntryLook folder_look{}; // looked at only when a rule needs it (holding_folder)
     bool folder_looked = false;
+    std::uint64_t mount = 0; // the mount of the folder, where others can mount file systems
 };
 
 // Safe to pass through on the way to a folder.
@@ -37,8 +38,10 @@ bool is_closed_folder(const EntryLook& folder);
 const EntryLook& holding_folder(WalkEnd& end);
 
 // Walks the name: every folder on the way is entered without following a link, and every
-// link met, at any depth, is followed only under the rules. A name that changes under the
-// walk is walked afresh, a bounded number of times. Only one walk is under way at a time.
+// link met, at any depth, is followed only under the rules. Where other users can mount file
+// systems, no name is looked up in a mount, and no folder of one entered, before the mount is
+// known to be no other user's (mount_checks.hpp): sharing_violation otherwise. A name that changes
+// under the walk is walked afresh, a bounded number of times. Only one walk is under way at a time.
 FileError walk_to(const char* path, WalkRules rules, WalkEnd& end);
 void end_walk(WalkEnd& end);
 

@@ -19,14 +19,17 @@ bool nothing_there(FileError checked) {
 
 } // namespace
 
-const char* comspec_from_environment(const char* const* environment) {
-    constexpr std::string_view NAME = "COMSPEC=";
+const char* environment_value(const char* const* environment, std::string_view name_and_equals) {
     for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, NAME.data(), NAME.size()) == 0) {
-            return *entry + NAME.size();
+        if (std::strncmp(*entry, name_and_equals.data(), name_and_equals.size()) == 0) {
+            return *entry + name_and_equals.size();
         }
     }
     return nullptr;
+}
+
+const char* comspec_from_environment(const char* const* environment) {
+    return environment_value(environment, "COMSPEC=");
 }
 
 // A relative COMSPEC would be looked for in the game directory, among the players' files.

@@ -37,6 +37,8 @@ void run_shell_command(std::string_view command_text,
 
 // The rest of the first environment entry that begins with exactly "COMSPEC=", or nullptr.
 const char* comspec_from_environment(const char* const* environment);
+// The rest of the first entry that begins with exactly the name and "=", or nullptr.
+const char* environment_value(const char* const* environment, std::string_view name_and_equals);
 
 enum class InterpreterStart : std::uint8_t { started, out_of_memory, cannot_start };
 

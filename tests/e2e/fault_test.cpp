@@ -339,8 +339,8 @@ RunOptions with_spare_handles(const fs::path& dir, int spare) {
 }
 
 // Without a handle neither the interpreter can be checked at start-up (its folders are opened
-// one by one) nor the list of mounts read before the game directory is looked at: the run
-// stops at the latter, its first step, before any file is touched.
+// one by one) nor the working folder's name walked again: the latter is reported at the run's
+// first step, before any file is touched.
 TEST(TooManyFiles, NoHandleLeftStopsTheRunAtTheInterpreter) {
     ScratchDirectory dir;
     write_old_game(dir.path());

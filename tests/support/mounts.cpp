@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fuse.h>
 #include <memory>
 #include <poll.h>
 #include <sched.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -230,7 +235,8 @@ bool reply(int fd, std::uint64_t unique, int error, const void* body, std::size_
 
 } // namespace
 
-SilentFuseMount::SilentFuseMount(const fs::path& at) : path_(at) {
+SilentFuseMount::SilentFuseMount(const fs::path& at, bool as_roots)
+    : path_(at), as_roots_(as_roots) {
     why_not_ = why_no_private_mounts();
     if (!why_not_.empty()) {
         return;
@@ -281,8 +287,8 @@ void SilentFuseMount::answer_until_stopped(bool folder) {
             attributes.attr.ino = FUSE_ROOT_ID;
             attributes.attr.mode = folder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
             attributes.attr.nlink = folder ? 2 : 1;
-            attributes.attr.uid = 65534;
-            attributes.attr.gid = 65534;
+            attributes.attr.uid = as_roots_ ? 0 : 65534;
+            attributes.attr.gid = as_roots_ ? 0 : 65534;
             reply(fuse_fd_, request.unique, 0, &attributes, sizeof attributes);
         } else if (request.opcode == 0) {
             return; // the connection ended
@@ -290,10 +296,36 @@ void SilentFuseMount::answer_until_stopped(bool folder) {
     }
 }
 
+// The connection's folder is named by the device of the mount (the kernel's own dev_t, major
+// shifted by 20), which the table tells without the file system being asked.
+void SilentFuseMount::abort_connection() {
+    const std::string line = mount_line_at(path_);
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    if (line.empty() ||
+        std::sscanf(line.c_str(), "%*u %*u %u:%u", &major_number, &minor_number) != 2) {
+        return;
+    }
+    const fs::path connections = "/sys/fs/fuse/connections";
+    if (mount_line_at(connections).empty()) {
+        mount("fusectl", connections.c_str(), "fusectl", 0, nullptr);
+    }
+    const fs::path abort =
+        connections / std::to_string((major_number << 20) | minor_number) / "abort";
+    const int fd = open(abort.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, "1", 1);
+        close(fd);
+    }
+}
+
 void SilentFuseMount::end_connection() {
     stop_ = true;
     if (answering_.joinable()) {
         answering_.join();
+    }
+    if (mounted_) {
+        abort_connection();
     }
     if (fuse_fd_ >= 0) {
         close(fuse_fd_); // the last handle: every request still waiting ends in an error
@@ -307,6 +339,114 @@ void SilentFuseMount::end_connection() {
 
 SilentFuseMount::~SilentFuseMount() {
     end_connection();
+}
+
+std::string mount_line_at(const fs::path& point) {
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    std::string found;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 5 && fields >> field; ++i) {
+        }
+        if (field == point.string()) {
+            found = line;
+        }
+    }
+    return found;
+}
+
+PaddingMounts::PaddingMounts(int count) : path_(scratch_ / "padding") {
+    why_not_ = why_no_private_mounts();
+    if (!why_not_.empty()) {
+        return;
+    }
+    fs::create_directory(path_);
+    if (mount("padding", path_.c_str(), "tmpfs", 0, "size=1M,nr_inodes=20000,mode=0755") != 0) {
+        why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        return;
+    }
+    mounted_ = true;
+    for (int i = 0; i < count; ++i) {
+        const fs::path point = path_ / ("a-mount-of-the-machine-with-a-name-as-long-as-they-come-" +
+                                        std::to_string(i));
+        fs::create_directory(point);
+        if (mount("padding", point.c_str(), "tmpfs", 0, "size=4k,mode=0755") != 0) {
+            why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+    }
+}
+
+PaddingMounts::~PaddingMounts() {
+    if (mounted_) {
+        umount2(path_.c_str(), MNT_DETACH); // the mounts on it go with it
+    }
+}
+
+std::string why_no_player_file_system() {
+    if (std::string(NEWGAME_PLAYER_FS_PATH).empty()) {
+        return "newgame_player_fs was not built: libfuse3-dev is missing";
+    }
+    if (const std::string& why = why_no_private_mounts(); !why.empty()) {
+        return why;
+    }
+    const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string("no FUSE here: cannot open /dev/fuse: ") + std::strerror(errno);
+    }
+    close(fd);
+    return "";
+}
+
+PlayerFileSystem::PlayerFileSystem(const fs::path& folder, const fs::path& at,
+                                   const std::vector<std::string>& options)
+    : at_(at) {
+    why_not_ = why_no_player_file_system();
+    if (!why_not_.empty()) {
+        return;
+    }
+    int said[2] = {-1, -1};
+    if (pipe2(said, O_CLOEXEC) != 0) {
+        why_not_ = "no pipe";
+        return;
+    }
+    std::vector<std::string> words = {NEWGAME_PLAYER_FS_PATH};
+    words.insert(words.end(), options.begin(), options.end());
+    words.insert(words.end(), {folder.string(), at.string()});
+    program_ = fork();
+    if (program_ == 0) {
+        dup2(said[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(said[1]);
+    // A bound, not a measure: the program mounts in milliseconds.
+    pollfd waiting{said[0], POLLIN, 0};
+    constexpr int WAIT_MILLISECONDS = 30000;
+    char line[16] = {};
+    const bool ready = poll(&waiting, 1, WAIT_MILLISECONDS) == 1 &&
+                       read(said[0], line, sizeof line - 1) > 0 &&
+                       std::strncmp(line, "mounted", 7) == 0;
+    close(said[0]);
+    if (!ready) {
+        why_not_ = "newgame_player_fs did not mount its file system";
+    }
+}
+
+PlayerFileSystem::~PlayerFileSystem() {
+    if (program_ > 0) {
+        kill(program_, SIGKILL); // its handle of /dev/fuse goes, and the connection with it
+        waitpid(program_, nullptr, 0);
+    }
+    while (!mount_line_at(at_).empty() && umount2(at_.c_str(), MNT_DETACH) == 0) {
+    }
 }
 
 } // namespace newgame::testing

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace newgame::testing {
 
@@ -87,25 +88,78 @@ class ReadOnlyFile {
 // up a name in it, opens or lists it waits until the object goes, which ends the connection.
 class SilentFuseMount {
   public:
-    explicit SilentFuseMount(const std::filesystem::path& at);
+    // `as_roots`: its root shows as root's, as a player's program may well say it is.
+    explicit SilentFuseMount(const std::filesystem::path& at, bool as_roots = false);
     ~SilentFuseMount();
     SilentFuseMount(const SilentFuseMount&) = delete;
     SilentFuseMount& operator=(const SilentFuseMount&) = delete;
 
     bool mounted() const { return mounted_ && why_not_.empty(); }
     const std::string& why_not() const { return why_not_; }
-    // Ends the connection and the mount: whatever waits for an answer gets an error.
+    // Ends the connection and the mount: whatever waits for an answer gets an error. The
+    // connection is aborted through /sys/fs/fuse/connections, where fusectl can be mounted
+    // (in the test's namespace), before the program's handle is closed.
     void end_connection();
 
   private:
     void answer_until_stopped(bool folder);
+    void abort_connection();
 
     std::filesystem::path path_;
+    bool as_roots_ = false;
     int fuse_fd_ = -1;
     bool mounted_ = false;
     std::string why_not_;
     std::atomic<bool> stop_{false};
     std::thread answering_;
 };
+
+// Mounts that make the table of mounts as long as a busy server's: `count` folders with long
+// names on a tmpfs of the test's own, each with a tmpfs mounted on it, all taken out again at
+// the end. Mounts made after them come after them in the table.
+class PaddingMounts {
+  public:
+    explicit PaddingMounts(int count);
+    ~PaddingMounts();
+    PaddingMounts(const PaddingMounts&) = delete;
+    PaddingMounts& operator=(const PaddingMounts&) = delete;
+
+    bool mounted() const { return mounted_ && why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    ScratchDirectory scratch_;
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// Why a player's FUSE file system of the tests' own (newgame_player_fs) cannot be mounted
+// here, or empty when it can.
+std::string why_no_player_file_system();
+
+// The player's FUSE file system: `folder` shown at `at` by newgame_player_fs with the options
+// given (--as-root, --detach-at-root), as another user's mount; ended, and its mount taken
+// out, when the object goes. Nothing of the test may look into `at` meanwhile: root's first
+// look is what --detach-at-root waits for.
+class PlayerFileSystem {
+  public:
+    PlayerFileSystem(const std::filesystem::path& folder, const std::filesystem::path& at,
+                     const std::vector<std::string>& options);
+    ~PlayerFileSystem();
+    PlayerFileSystem(const PlayerFileSystem&) = delete;
+    PlayerFileSystem& operator=(const PlayerFileSystem&) = delete;
+
+    bool mounted() const { return why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+
+  private:
+    std::filesystem::path at_;
+    int program_ = -1;
+    std::string why_not_;
+};
+
+// The line of the mount table for the mount at that point, the last of them; empty when none.
+std::string mount_line_at(const std::filesystem::path& point);
 
 } // namespace newgame::testing

@@ -3,6 +3,7 @@
 #include "process_folder.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -272,6 +273,15 @@ StartedRun start_newgame(const RunOptions& options) {
         dup2(errors.write_end, STDERR_FILENO);
         if (chdir(options.directory.c_str()) != 0) {
             _exit(126);
+        }
+        // As the operator's shell has it after its cd: PWD names the folder entered, by the
+        // name without links, whatever links the build tree's own path takes (a test that
+        // means a link in it names it itself).
+        char entered[PATH_MAX];
+        if (getcwd(entered, sizeof entered) != nullptr && entered[0] == '/') {
+            setenv("PWD", entered, 1);
+        } else {
+            unsetenv("PWD");
         }
         unsetenv("COMSPEC");
         for (const std::string& name : options.unset_environment) {

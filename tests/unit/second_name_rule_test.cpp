@@ -45,6 +45,19 @@ FileResult create_entry(NativeFolder /*folder*/, const char* /*name*/,
 FileError find_locks_on_file(NativeFile /*file*/) {
     return FileError::none;
 }
+// Everything in one mount, the root's.
+MountLook look_at_mount(NativeFolder /*folder*/, const char* /*name*/) {
+    return MountLook{FileError::none, true, 1};
+}
+FolderResult hold_entry(NativeFolder /*folder*/, const char* /*name*/) {
+    return FolderResult{FileError::other, {}};
+}
+FileError find_mounts(std::span<const std::uint64_t> /*mounts*/, std::span<MountKind> kinds) {
+    for (MountKind& kind : kinds) {
+        kind = MountKind::safe;
+    }
+    return FileError::none;
+}
 std::size_t root_length(const char* /*path*/) {
     return 0;
 }

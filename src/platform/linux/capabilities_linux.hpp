@@ -16,6 +16,9 @@ constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 // Another user can mount a file system (FUSE) at a game name or over the game directory, which
 // may never answer: the mounts are looked at before the names are.
 constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = true;
+// The shell that started the run says in PWD by which name the operator reached the working
+// folder, which a player could have swapped for a link since: that name is walked again.
+constexpr bool SHELL_NAMES_THE_WORKING_FOLDER = true;
 // A program with a second name may be a player's hard link of one of root's programs.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = true;
 

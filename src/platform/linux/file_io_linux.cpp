@@ -335,15 +335,52 @@ FileError find_locks_on_file(NativeFile file) {
     return find_whole_file_lock(descriptor(file));
 }
 
-FileError find_stalling_mounts(std::span<const char* const> names) {
-    switch (const int native = mounts_may_stall(names)) {
-    case 0:
-        return FileError::none;
-    case -1:
-        return FileError::sharing_violation;
-    default:
-        return file_error_from_native(native);
+// The mount's number only, with AT_STATX_DONT_SYNC: FUSE then answers from what the kernel
+// holds, and the root of a mount that was never asked anything is what its mount options
+// said. The number is the one the table lists (STATX_MNT_ID, not STATX_MNT_ID_UNIQUE).
+MountLook look_at_mount(NativeFolder folder, const char* name) {
+    struct statx found {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC |
+                      (name == nullptr ? AT_EMPTY_PATH : 0);
+    if (::statx(folder_descriptor(folder), name == nullptr ? "" : name, flags, STATX_MNT_ID,
+                &found) != 0) {
+        if (errno == ENOENT) {
+            return MountLook{};
+        }
+        return MountLook{file_error_from_native(errno), false, 0};
     }
+    if ((found.stx_mask & STATX_MNT_ID) == 0) {
+        return MountLook{FileError::not_trusted, true, 0}; // a kernel that cannot tell
+    }
+    return MountLook{FileError::none, true, found.stx_mnt_id};
+}
+
+FolderResult hold_entry(NativeFolder folder, const char* name) {
+    const int fd = open_retrying(folder_descriptor(folder), name, O_PATH | O_NOFOLLOW);
+    if (fd < 0) {
+        return FolderResult{
+            errno == ENOENT ? FileError::changed_meanwhile : file_error_from_native(errno), {}};
+    }
+    return FolderResult{FileError::none, NativeFolder{fd}};
+}
+
+// Without /proc there is no table to read, which no player can bring about: the run goes on.
+// A table read short, or that cannot be made sense of, is no table the run can trust.
+FileError find_mounts(std::span<const std::uint64_t> mounts, std::span<MountKind> kinds) {
+    constexpr std::size_t AT_ONCE = 8;
+    MountLine lines[AT_ONCE] = {};
+    const std::size_t count = mounts.size() < AT_ONCE ? mounts.size() : AT_ONCE;
+    const int read = read_mount_table(mounts.first(count), std::span(lines, count));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (read == MOUNT_TABLE_UNOPENED) {
+            kinds[i] = MountKind::safe;
+        } else if (i >= count || lines[i] == MountLine::absent) {
+            kinds[i] = MountKind::missing;
+        } else {
+            kinds[i] = lines[i] == MountLine::safe ? MountKind::safe : MountKind::others;
+        }
+    }
+    return read == MOUNT_TABLE_UNREAD ? FileError::sharing_violation : FileError::none;
 }
 
 std::size_t root_length(const char* path) {

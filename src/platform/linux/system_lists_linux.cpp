@@ -1,7 +1,5 @@
 #include "platform/linux/system_lists_linux.hpp"
 
-#include "platform/linux/path_limits_linux.hpp"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +16,20 @@ constexpr std::size_t LIST_CHUNK = std::size_t{64} * 1024;
 char list_text[LIST_CHUNK];
 
 // Moves what is left of the buffer to its start and reads more after it, within the bound.
+// Only a read that gives nothing is the list's end: the kernel's lists under /proc give at
+// most a page a read, however much is asked for. Where a list must be read whole, one byte
+// past the bound is asked for, so that a list that goes on past it is told from one that ends
+// there.
 void refill(ListReader& reader) {
     const std::size_t kept = reader.end - reader.start;
     std::memmove(list_text, list_text + reader.start, kept);
     reader.start = 0;
     reader.end = kept;
     const std::size_t room = sizeof list_text - kept;
-    const std::size_t allowed = reader.limit - reader.read_total;
+    const std::size_t allowed = reader.limit + (reader.whole ? 1 : 0) - reader.read_total;
     const std::size_t asked = room < allowed ? room : allowed;
     if (asked == 0) {
-        reader.ended = true;
+        reader.ended = true; // as far as the bound lets it be read
         return;
     }
     ssize_t got = -1;
@@ -39,18 +41,21 @@ void refill(ListReader& reader) {
         reader.ended = true;
         return;
     }
-    reader.end += static_cast<std::size_t>(got);
     reader.read_total += static_cast<std::size_t>(got);
-    // A list of the kernel's fills a read as far as it goes: one that falls short has ended,
-    // and the read that would say so is not made.
-    reader.ended = static_cast<std::size_t>(got) < asked;
+    if (reader.read_total > reader.limit) {
+        reader.past_limit = true; // what the bound leaves out is not taken for a line
+        reader.ended = true;
+        got -= static_cast<ssize_t>(reader.read_total - reader.limit);
+    }
+    reader.end += static_cast<std::size_t>(got);
 }
 
 } // namespace
 
-bool open_list(const char* path, std::size_t limit, ListReader& reader) {
+bool open_list(const char* path, std::size_t limit, ListReader& reader, bool whole) {
     reader = ListReader{};
     reader.limit = limit;
+    reader.whole = whole;
     do {
         reader.fd = ::open(path, O_RDONLY | O_CLOEXEC);
     } while (reader.fd < 0 && errno == EINTR);
@@ -78,6 +83,7 @@ bool next_line(ListReader& reader, const char*& line, const char*& line_end) {
         if (reader.end - reader.start == sizeof list_text) {
             reader.start = reader.end; // no line is that long: passed over, up to its end
             reader.skipping = true;
+            reader.line_passed = true;
         }
         refill(reader);
     }
@@ -104,67 +110,46 @@ const char* next_field(const char*& at, const char* end, std::size_t& length) {
 
 namespace {
 
-char directory_path[PATH_TEXT_LIMIT];
-char mount_point[PATH_TEXT_LIMIT];
-
-// The mount point of a mountinfo line as a plain path: blanks, tabs, line ends and
-// backslashes stand there as octal escapes. False when it is too long to hold.
-bool unescape_into(const char* field, std::size_t length, std::span<char> into) {
-    std::size_t used = 0;
+// Parses a decimal number that fills the field; false when the field is no such number.
+bool parse_number(const char* field, std::size_t length, std::uint64_t& number) {
+    if (length == 0 || length > 20) {
+        return false;
+    }
+    number = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        char c = field[i];
-        if (c == '\\' && i + 3 < length) {
-            c = static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                                  (field[i + 3] - '0'));
-            i += 3;
-        }
-        if (used + 1 >= into.size()) {
+        if (field[i] < '0' || field[i] > '9') {
             return false;
         }
-        into[used++] = c;
+        number = number * 10 + static_cast<std::uint64_t>(field[i] - '0');
     }
-    into[used] = '\0';
     return true;
 }
 
-// How far the mount point reaches into the path: its length when the path lies at or below
-// it, else 0 (the root reaches every path, by 1).
-std::size_t reach_into(const char* point, const char* path) {
-    const std::size_t length = std::strlen(point);
-    if (length == 1 && point[0] == '/') {
-        return 1;
-    }
-    if (std::strncmp(point, path, length) != 0 || (path[length] != '\0' && path[length] != '/')) {
-        return 0;
-    }
-    return length;
-}
-
-// Whether the mount point is the name in the directory.
-bool is_name_in_directory(const char* point, const char* directory, const char* name) {
-    const std::size_t length = std::strlen(directory);
-    const std::size_t separator = length > 0 && directory[length - 1] == '/' ? 0 : 1;
-    return std::strncmp(point, directory, length) == 0 &&
-           (separator == 0 || point[length] == '/') &&
-           std::strcmp(point + length + separator, name) == 0;
+bool is_text(const char* field, std::size_t length, const char* text) {
+    return std::strlen(text) == length && std::strncmp(field, text, length) == 0;
 }
 
 // A FUSE file system answers through the program of the user who mounted it (user_id=, in its
-// super options): another user's may never answer.
+// super options): another user's may never answer. "fuse", "fuseblk" and "fuse.<name>" are
+// FUSE's; "fusectl", its control file system, is the kernel's.
 bool is_others_fuse(const char* type, std::size_t type_length, const char* options,
                     std::size_t options_length, uid_t run_user) {
     constexpr std::size_t FUSE_LENGTH = 4;
-    if (type_length < FUSE_LENGTH || std::strncmp(type, "fuse", FUSE_LENGTH) != 0) {
+    const bool fuse = is_text(type, type_length, "fuse") || is_text(type, type_length, "fuseblk") ||
+                      (type_length > FUSE_LENGTH && std::strncmp(type, "fuse.", 5) == 0);
+    if (!fuse) {
         return false;
     }
     constexpr const char* USER_ID = "user_id=";
     const std::size_t user_id_length = std::strlen(USER_ID);
-    for (const char* at = options; at + user_id_length <= options + options_length;) {
+    for (const char* at = options; at < options + options_length;) {
         const char* comma = static_cast<const char*>(
             std::memchr(at, ',', static_cast<std::size_t>(options + options_length - at)));
         const char* option_end = comma != nullptr ? comma : options + options_length;
-        if (std::strncmp(at, USER_ID, user_id_length) == 0) {
-            const unsigned long owner = std::strtoul(at + user_id_length, nullptr, 10);
+        const auto length = static_cast<std::size_t>(option_end - at);
+        std::uint64_t owner = 0;
+        if (length > user_id_length && std::strncmp(at, USER_ID, user_id_length) == 0 &&
+            parse_number(at + user_id_length, length - user_id_length, owner)) {
             return owner != 0 && owner != run_user;
         }
         at = option_end + 1;
@@ -172,59 +157,79 @@ bool is_others_fuse(const char* type, std::size_t type_length, const char* optio
     return true; // no owner named: nobody vouches for it
 }
 
+// One line of mountinfo: "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root
+// rw,errors=continue": the mount's number, its parent's, the device, the root, the mount
+// point, the mount's options, optional fields up to a lone "-", then the type, the source and
+// the super options. False when the line is not of that form.
+bool parse_mount_line(const char* line, const char* end, std::uint64_t& id, bool& others_fuse,
+                      uid_t run_user) {
+    const char* at = line;
+    std::size_t length = 0;
+    const char* field = next_field(at, end, length);
+    if (!parse_number(field, length, id)) {
+        return false;
+    }
+    for (int fixed = 0; fixed < 5; ++fixed) { // parent, device, root, point, options
+        next_field(at, end, length);
+        if (length == 0) {
+            return false;
+        }
+    }
+    do {
+        field = next_field(at, end, length);
+    } while (length != 0 && !(length == 1 && *field == '-'));
+    if (length == 0) {
+        return false;
+    }
+    std::size_t type_length = 0;
+    const char* type = next_field(at, end, type_length);
+    next_field(at, end, length); // the source, which may be empty
+    std::size_t options_length = 0;
+    const char* options = next_field(at, end, options_length);
+    if (type_length == 0 || options_length == 0) {
+        return false;
+    }
+    others_fuse = is_others_fuse(type, type_length, options, options_length, run_user);
+    return true;
+}
+
 } // namespace
 
-int mounts_may_stall(std::span<const char* const> names) {
-    if (::getcwd(directory_path, sizeof directory_path) == nullptr) {
-        // A directory removed holds no names: the openings find that out themselves.
-        return errno == ENOENT ? 0 : errno;
+int read_mount_table(std::span<const std::uint64_t> mounts, std::span<MountLine> lines,
+                     const char* table) {
+    for (MountLine& each : lines) {
+        each = MountLine::absent;
     }
     ListReader reader;
-    if (!open_list("/proc/self/mountinfo", MOUNT_LIST_READ_LIMIT, reader)) {
-        return errno == ENOENT ? 0 : errno; // without /proc nothing can be found out
+    if (!open_list(table, MOUNT_TABLE_LIMIT, reader, true)) {
+        // Only a table that is not there at all is none; one that is there and cannot be
+        // opened (no handle left, say) is not read.
+        return errno == ENOENT ? MOUNT_TABLE_UNOPENED : MOUNT_TABLE_UNREAD;
     }
     const uid_t run_user = ::geteuid();
-    bool at_a_name = false;
-    std::size_t deepest = 0;     // the reach of the mount that holds the directory
-    bool deepest_others = false; // and whether that is another user's FUSE
+    std::size_t left = mounts.size();
+    bool parsed = true;
     const char* line = nullptr;
     const char* line_end = nullptr;
-    while (!at_a_name && next_line(reader, line, line_end)) {
-        const char* at = line;
-        std::size_t length = 0;
-        for (int skipped = 0; skipped < 4; ++skipped) {
-            next_field(at, line_end, length); // id, parent, device, root
+    while (left > 0 && next_line(reader, line, line_end)) {
+        std::uint64_t id = 0;
+        bool others_fuse = false;
+        if (!parse_mount_line(line, line_end, id, others_fuse, run_user)) {
+            parsed = false;
+            break;
         }
-        const char* point_field = next_field(at, line_end, length);
-        if (!unescape_into(point_field, length, mount_point)) {
-            continue;
-        }
-        // The optional fields end at a lone "-"; then the type, the source, the options.
-        const char* field = nullptr;
-        do {
-            field = next_field(at, line_end, length);
-        } while (length != 0 && !(length == 1 && *field == '-'));
-        std::size_t type_length = 0;
-        const char* type = next_field(at, line_end, type_length);
-        next_field(at, line_end, length);
-        std::size_t options_length = 0;
-        const char* options = next_field(at, line_end, options_length);
-
-        for (const char* name : names) {
-            at_a_name = at_a_name || is_name_in_directory(mount_point, directory_path, name);
-        }
-        // A later line at the same point is mounted over the earlier one.
-        if (const std::size_t reach = reach_into(mount_point, directory_path);
-            reach != 0 && reach >= deepest) {
-            deepest = reach;
-            deepest_others = is_others_fuse(type, type_length, options, options_length, run_user);
+        for (std::size_t i = 0; i < mounts.size(); ++i) {
+            if (mounts[i] == id && lines[i] == MountLine::absent) {
+                lines[i] = others_fuse ? MountLine::others_fuse : MountLine::safe;
+                --left;
+            }
         }
     }
     close_list(reader);
-    if (at_a_name || deepest_others) {
-        return -1;
+    if (!parsed || reader.past_limit || reader.line_passed || reader.error != 0) {
+        return MOUNT_TABLE_UNREAD;
     }
-    return reader.error;
+    return MOUNT_TABLE_READ;
 }
 
 } // namespace newgame

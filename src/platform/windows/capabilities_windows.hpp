@@ -15,6 +15,8 @@ constexpr bool KEYBOARD_IS_TAKEN_OVER = true;
 
 // No other user can put a file system of theirs under the game's names.
 constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = false;
+// No shell tells by which name the working folder was reached.
+constexpr bool SHELL_NAMES_THE_WORKING_FOLDER = false;
 // Windows keeps its own programs under several names (the component store), and a hard link
 // takes write access to the file: a second name of the interpreter says nothing.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
