@@ -155,10 +155,12 @@ FileError file_error_from_native(long native_code) {
     }
 }
 
+// statx, for the mount the name leads through as well: a folder that the operator's shell
+// named must lie in the working folder's mount, not only be the same file.
 EntryLook look_at_entry(NativeFolder folder, const char* name) {
     struct statx found {};
     if (::statx(folder_descriptor(folder), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_BASIC_STATS, &found) != 0) {
+                STATX_BASIC_STATS | STATX_MNT_ID, &found) != 0) {
         if (errno == ENOENT) {
             return EntryLook{};
         }
@@ -170,7 +172,11 @@ EntryLook look_at_entry(NativeFolder folder, const char* name) {
     status.st_mode = found.stx_mode;
     status.st_uid = found.stx_uid;
     status.st_nlink = found.stx_nlink;
-    return look_of(status);
+    EntryLook look = look_of(status);
+    if ((found.stx_mask & STATX_MNT_ID) != 0) {
+        look.identity.mount = found.stx_mnt_id;
+    }
+    return look;
 }
 
 EntryLook look_at_folder(NativeFolder folder) {
