@@ -56,18 +56,31 @@ void check_names_answer(std::span<const char* const> names, const std::source_lo
     }
 }
 
-void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
-    std::array<FileIdentity, SEEN_LIMIT> identities{};
-    std::size_t count = 0;
-    for (const char* name : names) {
-        const FileIdentity identity = identify_file(name);
-        record_identity(name, identity, where);
-        if (count < identities.size()) {
-            identities[count++] = identity;
+void check_distinct_files(std::span<const char* const> names, std::span<const ChannelUse> uses,
+                          const std::source_location& where) {
+    if constexpr (!FILES_HAVE_IDENTITIES) {
+        return; // two names are never one file, and a look would tell nothing else
+    } else {
+        std::array<FileIdentity, SEEN_LIMIT> identities{};
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const FileResult found = identify_file(names[i]);
+            if (found.error != FileError::none) {
+                // As the opening sorts it: a text file is created when missing, the record
+                // file opened first.
+                const ChannelUse use = i < uses.size() ? uses[i] : ChannelUse::text_file;
+                const FileStep step =
+                    use == ChannelUse::text_file ? FileStep::create : FileStep::open;
+                fail_run(failure_for_file_error(found.error, step, use), where);
+            }
+            record_identity(names[i], found.identity, where);
+            if (count < identities.size()) {
+                identities[count++] = found.identity;
+            }
         }
+        // The files found are the ones the run will open: their claims are looked for at once.
+        look_for_claims(std::span(identities.data(), count));
     }
-    // The files found are the ones the run will open: their claims are looked for at once.
-    look_for_claims(std::span(identities.data(), count));
 }
 
 void check_opened_file(const char* name, const FileIdentity& opened,

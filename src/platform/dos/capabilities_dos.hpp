@@ -17,5 +17,7 @@ constexpr bool KEYBOARD_IS_TAKEN_OVER = false;
 constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = false;
 // No file has a second name.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
+// A file has no identity to tell it by: without links, two names are never one file.
+constexpr bool FILES_HAVE_IDENTITIES = false;
 
 } // namespace newgame
