@@ -312,8 +312,7 @@ std::vector<Run> plan(const std::vector<Call>& calls, bool before_31) {
             add(n, 1, errors[place], 0);
         }
         for (const std::size_t place : places(device_pairs, index, of_function[ah])) {
-            add(n, 2, static_cast<int>(place % DEVICE_KINDS),
-                allowed_sets[place / DEVICE_KINDS]);
+            add(n, 2, static_cast<int>(place % DEVICE_KINDS), allowed_sets[place / DEVICE_KINDS]);
         }
     }
     return runs;
@@ -400,9 +399,9 @@ int file_failure(int dos_error, Step step, bool record_file) {
 }
 
 struct Outcome {
-    int status = 0;          // errorlevel
-    std::string message;     // empty: the good run
-    bool short_form = false; // a start-up failure's report, without location
+    int status = 0;           // errorlevel
+    std::string message;      // empty: the good run
+    bool short_form = false;  // a start-up failure's report, without location
     bool took_effect = false; // the failed call went on to DOS all the same
 };
 
@@ -714,8 +713,8 @@ int check(const std::vector<Call>& calls, const std::string& old_folder,
         const Run& run = runs[static_cast<std::size_t>(id)];
         const Call& call = calls[run.n - 1];
         char what[96];
-        std::snprintf(what, sizeof what, "call %zu (AH=%02Xh) %s %d, answers %02Xh", run.n,
-                      call.ah, run.mode == 1 ? "error" : "int 24h kind", run.code, run.allowed);
+        std::snprintf(what, sizeof what, "call %zu (AH=%02Xh) %s %d, answers %02Xh", run.n, call.ah,
+                      run.mode == 1 ? "error" : "int 24h kind", run.code, run.allowed);
         char call_ah[4];
         std::snprintf(call_ah, sizeof call_ah, "%02X", call.ah);
         if (exited != 1 || failed_ah != call_ah) {
@@ -742,8 +741,7 @@ int check(const std::vector<Call>& calls, const std::string& old_folder,
             found_sums != expected) {
             std::cerr << what << ": errorlevel " << status << " (" << outcome.status
                       << "), report '" << printable(report) << "' (" << printable(shown)
-                      << outcome.message << "), files " << found_sums << " (" << expected
-                      << ")\n";
+                      << outcome.message << "), files " << found_sums << " (" << expected << ")\n";
             ++misses;
         }
     }
@@ -774,8 +772,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arguments.size() == 6 && arguments[0] == "check") {
-        return check(read_trace(arguments[1]), arguments[2], arguments[3],
-                     read_whole(arguments[4]), arguments[5], before_31);
+        return check(read_trace(arguments[1]), arguments[2], arguments[3], read_whole(arguments[4]),
+                     arguments[5], before_31);
     }
     std::cerr << "usage: injection_model plan TRACE SHARD SHARDS [before-3.1] | check TRACE OLD "
                  "GOOD GOOD_REPORT RESULTS [before-3.1]\n";
