@@ -626,10 +626,12 @@ std::string printable(const std::string& bytes) {
 // again at a name that a look found missing is part of the same opening.
 int check_looks(const std::vector<Call>& calls) {
     int aimless = 0;
+    int looks = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].ah != 0x4E) {
             continue;
         }
+        ++looks;
         bool served = false;
         for (std::size_t j = i + 1; j < calls.size(); ++j) {
             const Call& next = calls[j];
@@ -647,6 +649,8 @@ int check_looks(const std::vector<Call>& calls) {
             ++aimless;
         }
     }
+    std::cerr << "the good run looks " << looks << " times at a name, " << aimless
+              << " of them without a purpose\n";
     return aimless;
 }
 
