@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 #include "platform/distinct_files.hpp"
 #include "platform/failure.hpp"
+#include "platform/file_failure.hpp"
 #include "platform/shell.hpp"
 #include "reports/bulletin_wall.hpp"
 #include "reports/map_report.hpp"
@@ -19,6 +20,9 @@ namespace {
 // The files the run writes; they must be four different files.
 constexpr std::array<const char*, 4> GAME_FILE_NAMES = {
     BULLETIN_WALL_FILE_NAME, PLAYER_INDEX_FILE_NAME, LOCATION_FILE_NAME, MAP_FILE_NAME};
+// What each is opened as, in the same order.
+constexpr std::array<ChannelUse, 4> GAME_FILE_USES = {
+    ChannelUse::text_file, ChannelUse::text_file, ChannelUse::record_file, ChannelUse::text_file};
 } // namespace
 
 void run_new_game() {
@@ -29,7 +33,7 @@ void run_new_game() {
     check_names_answer(GAME_FILE_NAMES);
     clear_screen();
     run_shell_command("DEL WISP*.DAT");
-    check_distinct_files(GAME_FILE_NAMES);
+    check_distinct_files(GAME_FILE_NAMES, GAME_FILE_USES);
     write_bulletin_wall();
     write_player_index();
 

@@ -199,9 +199,23 @@ void check_names_answer(std::span<const char* const> names, const std::source_lo
     }
 }
 
-void check_distinct_files(std::span<const char* const> names, const std::source_location& where) {
-    for (const char* name : names) {
-        record_identity(name, identify_file(name), where);
+void check_distinct_files(std::span<const char* const> names, std::span<const ChannelUse> uses,
+                          const std::source_location& where) {
+    if constexpr (!FILES_HAVE_IDENTITIES) {
+        return; // two names are never one file, and a look would tell nothing else
+    } else {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const FileResult found = identify_file(names[i]);
+            if (found.error != FileError::none) {
+                // As the opening sorts it: a text file is created when missing, the record
+                // file opened first.
+                const ChannelUse use = i < uses.size() ? uses[i] : ChannelUse::text_file;
+                const FileStep step =
+                    use == ChannelUse::text_file ? FileStep::create : FileStep::open;
+                fail_run(failure_for_file_error(found.error, step, use), where);
+            }
+            record_identity(names[i], found.identity, where);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // (a hard link, or two links to one target, would make two names one file).
 #pragma once
 
+#include "platform/file_failure.hpp"
 #include "platform/file_io.hpp"
 
 #include <source_location>
@@ -20,9 +21,12 @@ void check_working_folder();
 // with the failure of the error when the system itself failed.
 void check_names_answer(std::span<const char* const> names,
                         const std::source_location& where = std::source_location::current());
-// Stops the run with "Path/File access error" when two of the names lead to one file.
-// Names that lead to no file yet are passed over; their openings are checked instead.
-void check_distinct_files(std::span<const char* const> names,
+// Stops the run with "Path/File access error" when two of the names lead to one file, and
+// with the failure that the opening of a name would meet when the way to it fails (uses[i]:
+// what names[i] is opened as). Names that lead to no file yet, or to no regular file, are
+// passed over; their openings are checked instead. Nothing is looked at on a system whose
+// files have no identity.
+void check_distinct_files(std::span<const char* const> names, std::span<const ChannelUse> uses,
                           const std::source_location& where = std::source_location::current());
 // Called with each file just opened under a name, with the identity its opening gave: stops
 // the run the same way when it is a file that another name was found to lead to, so that a

@@ -131,14 +131,17 @@ FileResult open_or_create_for_writing(const char* name) {
     return open_regular_file(name, FileAccess::write_only, true);
 }
 
-FileIdentity identify_file(const char* name) {
+FileResult identify_file(const char* name) {
     WalkEnd end;
     const FileError walked = walk_to(name, WalkRules::game_file, end);
-    const FileIdentity identity = walked == FileError::none && end.look.kind == EntryKind::regular
-                                      ? end.look.identity
-                                      : FileIdentity{};
+    FileResult found;
+    if (walked != FileError::none) {
+        found.error = walked == FileError::file_missing ? FileError::none : walked;
+    } else if (end.look.kind == EntryKind::regular) {
+        found.identity = end.look.identity;
+    }
     end_walk(end);
-    return identity;
+    return found;
 }
 
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into) {

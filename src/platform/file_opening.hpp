@@ -30,7 +30,9 @@ FileResult open_or_create_for_writing(const char* name);
 // that means the file ended.
 FileResult read_file_at(NativeFile file, std::uint64_t offset, std::span<std::byte> into);
 
-// Follows the name as opening does; no file is opened for reading or writing.
-FileIdentity identify_file(const char* name);
+// Follows the name as opening does; no file is opened for reading or writing. The identity
+// of the regular file that stands there (not known for anything else); the walk's error when
+// the way to it fails, none when nothing stands there.
+FileResult identify_file(const char* name);
 
 } // namespace newgame

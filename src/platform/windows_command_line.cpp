@@ -2,11 +2,29 @@
 #include "platform/utf16_text.hpp"
 #include "platform/windows_path_rule.hpp"
 
+#include <algorithm>
+
 namespace newgame {
 
 bool startable_interpreter_path(std::u16string_view path) {
     return path.size() <= INTERPRETER_PATH_LIMIT && is_fully_qualified_path(path) &&
            path.find(u'"') == std::u16string_view::npos;
+}
+
+bool interpreter_path_as_started(std::span<char16_t> path) {
+    constexpr std::u16string_view VERBATIM = u"\\\\?\\";
+    // Compared unit by unit: starts_with would bring in the C++ runtime's throw of substr.
+    const bool as_it_stands = path.size() >= VERBATIM.size() &&
+                              std::equal(VERBATIM.begin(), VERBATIM.end(), path.begin());
+    for (char16_t& unit : path) {
+        if (unit == u'/') {
+            if (as_it_stands) {
+                return false;
+            }
+            unit = u'\\';
+        }
+    }
+    return true;
 }
 
 std::size_t interpreter_command_line(std::u16string_view interpreter, bool system_interpreter,

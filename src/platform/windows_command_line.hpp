@@ -22,6 +22,12 @@ constexpr std::size_t INTERPRETER_PATH_LIMIT = 259;
 constexpr std::size_t INTERPRETER_LINE_LIMIT =
     2 + INTERPRETER_PATH_LIMIT + std::u16string_view(u" /D /C ").size() + COMMAND_TEXT_LIMIT + 1;
 
+// The interpreter's path as it is started, in place: the name that the walk checked, on which
+// a '/' separates like '\', with every '/' written as '\', so that Windows starts the very file
+// that was checked and the interpreter gets its own name as Windows writes it. A name in the
+// \\?\ form, which Windows takes as it stands, cannot hold a '/' there: false.
+bool interpreter_path_as_started(std::span<char16_t> path);
+
 // Whether the path can name the interpreter at all: fully qualified (is_fully_qualified_path), not
 // longer than Windows starts, and quotable as the first word of the command line (no Windows name
 // holds a quote).

@@ -188,7 +188,7 @@ handler:
     lret $2
 
 # The record: AH, AL, BX, CX, DX, then DOS's AX and carry, a byte free, the length of the
-# data and the data (the name with its NUL, or the bytes written).
+# data and the data (the name with its NUL, the program's for EXEC, or the bytes written).
 .Ltrace:
     cmpb $0, %cs:log_full
     jne .Lchain
@@ -210,6 +210,8 @@ handler:
     cmpb $0x3D, %ah
     je 4f
     cmpb $0x4E, %ah
+    je 4f
+    cmpb $0x4B, %ah
     jne 5f
 4:                              # a name: up to its NUL, at most 64 bytes
     pushw %bx

@@ -120,6 +120,14 @@ shell() {
     expect 'cleared\r ran\r ' 0 "no COMSPEC: C:\\COMMAND.COM started with /C"
     [ -f "$scratch/c/WISP1.DAT" ] || fail "WISP1.DAT deleted by the stand-in interpreter"
 
+    # DOS takes / for \ in a name, in the search that checks the interpreter and in EXEC that
+    # starts it alike: C:/COMMAND.COM and /COMMAND.COM name C:\COMMAND.COM, and are started by
+    # the name as written, the one that was looked at.
+    for comspec in C:/COMMAND.COM /COMMAND.COM; do
+        run "$runner" --drive "$scratch/c" --before "SET COMSPEC=$comspec" "$layer" /X
+        expect 'cleared\r ran\r ' 0 "COMSPEC=$comspec: C:\\COMMAND.COM started with /C"
+    done
+
     # A relative COMSPEC would be found among the players' files: refused, nothing started.
     run "$runner" --drive "$scratch/c" --before "SET COMSPEC=COMMAND.COM" "$layer" /X
     expect 'fail 05\r ' 0 "a relative COMSPEC"

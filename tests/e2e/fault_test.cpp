@@ -447,19 +447,21 @@ TEST(OldFiles, SymbolicLinksToOrdinaryFilesAreWrittenThrough) {
 }
 
 // A link to a directory is a directory of that name, a link into a missing directory a file
-// whose directory does not exist, a loop a file that cannot be opened.
+// whose directory does not exist, a loop a file that cannot be opened. A way that fails is
+// found at the look at every name, before any file is written; a directory at the end of it
+// at the file's opening.
 struct LinkCase {
     const char* what;
     std::size_t failing; // index in RUN_FILES
     const char* target;
     FailureCode code;
-    const char* source_file;
+    bool refused_ahead;
 };
 constexpr LinkCase LINK_CASES[] = {
-    {"MapToADirectory", 3, ".", C::path_file_access_error, "map_report.cpp"},
-    {"IndexIntoAMissingDirectory", 1, "missing/PLAYER.IDX", C::path_not_found, "bulletin_wall.cpp"},
-    {"WallToItself", 0, "BULLETIN.WAL", C::path_file_access_error, "bulletin_wall.cpp"},
-    {"WorldToItself", 2, "LOCATION.DAT", C::path_file_access_error, "run_new_game.cpp"},
+    {"MapToADirectory", 3, ".", C::path_file_access_error, false},
+    {"IndexIntoAMissingDirectory", 1, "missing/PLAYER.IDX", C::path_not_found, true},
+    {"WallToItself", 0, "BULLETIN.WAL", C::path_file_access_error, true},
+    {"WorldToItself", 2, "LOCATION.DAT", C::path_file_access_error, true},
 };
 
 void PrintTo(const LinkCase& link, std::ostream* out) {
@@ -475,8 +477,14 @@ TEST_P(SymbolicLink, ThatNamesNoOrdinaryFileStopsTheRun) {
     write_old_game(dir.path());
     fs::remove(dir / name);
     fs::create_symlink(link.target, dir / name);
-    expect_failure(run_newgame({.directory = dir.path()}), link.code, link.source_file);
-    expect_stopped_at(dir.path(), link.failing, old_game());
+    const ProgramRun run = run_newgame({.directory = dir.path()});
+    if (link.refused_ahead) {
+        expect_failure(run, link.code, LOOKED_AT_IN);
+        expect_stopped_ahead(dir.path(), link.failing, old_game());
+    } else {
+        expect_failure(run, link.code, OPENED_IN.at(link.failing));
+        expect_stopped_at(dir.path(), link.failing, old_game());
+    }
     EXPECT_TRUE(fs::is_symlink(dir / name));
 }
 INSTANTIATE_TEST_SUITE_P(OldFiles, SymbolicLink, ::testing::ValuesIn(LINK_CASES),

@@ -65,6 +65,7 @@ struct Planted {
     void (*plant)(const fs::path& at, const fs::path& victim);
     FailureCode in_players_directory;
     FailureCode in_sticky_directory;
+    bool refused_ahead; // a link refused on the way: the run stops before it writes any file
 };
 
 const Planted PLANTED[] = {
@@ -73,26 +74,26 @@ const Planted PLANTED[] = {
          fs::create_symlink(victim, at);
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
-     C::permission_denied, C::permission_denied},
+     C::permission_denied, C::permission_denied, true},
     {"a FIFO",
      [](const fs::path& at, const fs::path&) {
          ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
-     C::path_file_access_error, C::path_file_access_error},
+     C::path_file_access_error, C::path_file_access_error, false},
     {"a socket",
      [](const fs::path& at, const fs::path&) {
          make_socket(at);
          ASSERT_EQ(lchown(at.c_str(), NOBODY, NOBODY), 0);
      },
-     C::path_file_access_error, C::path_file_access_error},
+     C::path_file_access_error, C::path_file_access_error, false},
     // A player could have moved the operator's link into the sticky directory too.
     {"the operator's link to /dev/null",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/null", at); },
-     C::permission_denied, C::permission_denied},
+     C::permission_denied, C::permission_denied, true},
     {"the operator's link to /dev/zero",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
-     C::permission_denied, C::permission_denied},
+     C::permission_denied, C::permission_denied, true},
 };
 
 TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
@@ -130,8 +131,12 @@ TEST(HostileDirectory, WhatAPlayerPlantsUnderAGameFileNameIsNeverWritten) {
                 expect_failure(run,
                                players_own_it ? planted.in_players_directory
                                               : planted.in_sticky_directory,
-                               OPENED_IN.at(failing));
-                expect_stopped_at(game, failing, same_size_old_and_new());
+                               planted.refused_ahead ? LOOKED_AT_IN : OPENED_IN.at(failing));
+                if (planted.refused_ahead) {
+                    expect_stopped_ahead(game, failing, same_size_old_and_new());
+                } else {
+                    expect_stopped_at(game, failing, same_size_old_and_new());
+                }
                 EXPECT_EQ(fs::symlink_status(game / name).type(), kind) << what;
                 EXPECT_EQ(read_file(victim), "the operator's own file\n") << what;
             }

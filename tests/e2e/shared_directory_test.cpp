@@ -128,9 +128,10 @@ TEST(LinksOnTheWay, EveryLinkAtAnyDepthIsFollowedOnlyWhereNoPlayerCanMoveIt) {
 
         const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
         SCOPED_TRACE(c.what);
-        expect_failure(run, C::permission_denied, "run_new_game.cpp");
+        // Refused at the look at every name, before any file is written.
+        expect_failure(run, C::permission_denied, LOOKED_AT_IN);
         EXPECT_EQ(contents(g.elsewhere), before);
-        EXPECT_EQ(read_file(g.game / "PLAYER.IDX"), old_game().at("PLAYER.IDX").new_bytes);
+        EXPECT_EQ(read_file(g.game / "PLAYER.IDX"), old_game().at("PLAYER.IDX").old_bytes);
     }
 }
 
@@ -182,7 +183,7 @@ TEST(LinksOnTheWay, OperatorsLinksInADirectoryPlayersCanRearrangeAreRefused) {
 
         const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
         SCOPED_TRACE(sticky ? "sticky" : "not sticky");
-        expect_failure(run, C::permission_denied, "bulletin_wall.cpp");
+        expect_failure(run, C::permission_denied, LOOKED_AT_IN);
         EXPECT_EQ(read_file(priv / "world.dat"), old_game().at("LOCATION.DAT").old_bytes);
         EXPECT_EQ(read_file(priv / "bulletin"), old_game().at("BULLETIN.WAL").old_bytes);
     }
@@ -245,7 +246,8 @@ TEST(LinksOnTheWay, RootsLinkThatAPlayerMovesInIsNeverFollowed) {
 
         const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
         SCOPED_TRACE(c.what);
-        expect_failure(run, C::permission_denied, OPENED_IN.at(c.failing));
+        expect_failure(run, C::permission_denied, LOOKED_AT_IN);
+        expect_stopped_ahead(g.game, c.failing, old_game());
         EXPECT_TRUE(fs::is_symlink(g.game / RUN_FILES[c.failing]));
         EXPECT_EQ(fs::exists(target) ? std::optional<std::string>(read_file(target)) : std::nullopt,
                   before);
@@ -287,7 +289,12 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
             const ProgramRun run = run_newgame({.directory = g.game, .command_prefix = BOUNDED});
             const std::string what = std::string(c.what) + " as " + RUN_FILES[failing];
             SCOPED_TRACE(what);
-            if (c.refused) {
+            if (c.refused && c.link_of_a_link) {
+                // The link is refused on the way, at the look at every name.
+                expect_failure(run, C::permission_denied, LOOKED_AT_IN);
+                expect_stopped_ahead(g.game, failing, old_game());
+                EXPECT_EQ(read_file(secret), "root's own file\n");
+            } else if (c.refused) {
                 expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
                 expect_stopped_at(g.game, failing, old_game());
                 EXPECT_EQ(read_file(secret), "root's own file\n");

@@ -8,6 +8,8 @@
 #include "old_game.hpp"
 #include "program_run.hpp"
 
+#include <algorithm>
+
 namespace newgame::testing {
 namespace {
 
@@ -223,6 +225,59 @@ TEST(WindowsBuild, ComspecInterpreterGetsItsQuotedNameAndTheOperatorsErrorMode) 
     // newgame has no console here (its handles are pipes): the interpreter gets a console
     // that is never shown, where a Windows would otherwise open a window for it.
     EXPECT_EQ(started[3], "hidden");
+}
+
+// A COMSPEC written with '/', which Windows and the run's checks take as '\', starts the
+// interpreter by the name that was checked, written with '\': Wine's cmd.exe deletes the WISP
+// files, and a probe sees its own name so. In the \\?\ form Windows takes every character as it
+// stands, so a '/' there is refused with the report, and nothing is started.
+TEST(WindowsBuild, ComspecWrittenWithSlashesStartsWhatWasChecked) {
+    REQUIRE_WINDOWS_PROGRAM();
+    const auto probe = program_from_environment("NEWGAME_INTERPRETER_PROBE");
+    ASSERT_TRUE(probe) << "NEWGAME_INTERPRETER_PROBE names no probe";
+    const auto slashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    for (const std::string& comspec : {std::string("c:/windows/system32/cmd.exe"),
+                                       std::string(R"(C:\windows/system32\cmd.exe)")}) {
+        ScratchDirectory dir;
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        write_file(dir / "WISP22.DAT", "old\r\n");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {"COMSPEC=" + comspec}});
+        SCOPED_TRACE(comspec);
+        expect_good_run(run, dir.path());
+    }
+    {
+        ScratchDirectory dir;
+        fs::create_directory(dir / "sh");
+        const fs::path interpreter = dir / "sh" / "probe.exe";
+        fs::copy_file(*probe, interpreter);
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(),
+                         .environment = {"COMSPEC=" + slashed(windows_path(interpreter))}});
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        const std::vector<std::string> started = lines_of(read_file(dir / "PROBE.TXT"));
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started[0], "\"" + windows_path(interpreter) + "\" /C DEL WISP*.DAT");
+    }
+    for (const std::string& comspec : {std::string(R"(\\?\C:/windows/system32/cmd.exe)"),
+                                       std::string(R"(\\?\C:\windows\system32/cmd.exe)")}) {
+        ScratchDirectory dir;
+        write_file(dir / "WISP1.DAT", "old\r\n");
+        const ProgramRun run =
+            run_newgame({.directory = dir.path(), .environment = {"COMSPEC=" + comspec}});
+        SCOPED_TRACE(comspec);
+        expect_failure(run, C::illegal_function_call, "run_new_game.cpp", "");
+        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"WISP1.DAT"});
+    }
+    // The same file in the \\?\ form with '\' alone is started.
+    ScratchDirectory dir;
+    write_file(dir / "WISP1.DAT", "old\r\n");
+    const ProgramRun run = run_newgame(
+        {.directory = dir.path(), .environment = {R"(COMSPEC=\\?\C:\windows\system32\cmd.exe)"}});
+    expect_good_run(run, dir.path());
 }
 
 // Windows refuses to create a file anew over a hidden or system file; newgame empties it as

@@ -97,16 +97,24 @@ bool bind_socket(const fs::path& at) {
 
 // Only regular files are game files. Whatever else stands under a name (a FIFO or a link to
 // a device would block or swallow the run) stops the run at that file's opening, before
-// anything is written to it: the files before it are the new game's, the later ones old.
+// anything is written to it: the files before it are the new game's, the later ones old. A
+// socket, which Wine cannot even look at, stops it at the look at every name, before any file
+// is written.
 TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
     REQUIRE_WINDOWS_PROGRAM();
-    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> kinds = {
-        {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
-        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
-        {"a link to /dev/null", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
-        {"a socket", [](const fs::path& at) { ASSERT_TRUE(bind_socket(at)); }},
+    struct Kind {
+        const char* kind;
+        void (*plant)(const fs::path&);
+        bool refused_ahead;
     };
-    for (const auto& [kind, plant] : kinds) {
+    const std::vector<Kind> kinds = {
+        {"a directory", [](const fs::path& at) { fs::create_directory(at); }, false},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }, false},
+        {"a link to /dev/null", [](const fs::path& at) { fs::create_symlink("/dev/null", at); },
+         false},
+        {"a socket", [](const fs::path& at) { ASSERT_TRUE(bind_socket(at)); }, true},
+    };
+    for (const auto& [kind, plant, refused_ahead] : kinds) {
         for (std::size_t failing = 0; failing < RUN_FILES.size(); ++failing) {
             const std::string what = std::string(kind) + " as " + RUN_FILES[failing];
             ScratchDirectory dir;
@@ -118,8 +126,13 @@ TEST(WindowsHardening, WhatIsNoRegularFileUnderAGameFileNameIsNeverWritten) {
                                                 .environment = {WINDOWS_INTERPRETER},
                                                 .command_prefix = BOUNDED});
             SCOPED_TRACE(what);
-            expect_failure_after_interpreter(run, C::path_file_access_error, OPENED_IN.at(failing));
-            expect_stopped_at(dir.path(), failing, same_size_old_and_new());
+            expect_failure_after_interpreter(run, C::path_file_access_error,
+                                             refused_ahead ? LOOKED_AT_IN : OPENED_IN.at(failing));
+            if (refused_ahead) {
+                expect_stopped_ahead(dir.path(), failing, same_size_old_and_new());
+            } else {
+                expect_stopped_at(dir.path(), failing, same_size_old_and_new());
+            }
             EXPECT_EQ(fs::symlink_status(dir / RUN_FILES[failing]).type(), planted) << what;
         }
     }

@@ -23,6 +23,9 @@ inline const std::vector<std::string> LISTED_RUN_FILES = {"ASCI-MAP", "BULLETIN.
 // Where the run meets each of RUN_FILES when opening it.
 constexpr std::array<const char*, 4> OPENED_IN = {"bulletin_wall.cpp", "bulletin_wall.cpp",
                                                   "run_new_game.cpp", "map_report.cpp"};
+// Where the run looks at the four names, before it writes any of them: a way to a file that
+// fails (a link refused, a loop, a folder missing) stops the run there.
+constexpr const char* LOOKED_AT_IN = "run_new_game.cpp";
 
 // The clock reading that the runs of the tests see unless they ask for another.
 constexpr const char* FROZEN_TIME = "2026-03-05 12:00:00";

@@ -126,6 +126,16 @@ void expect_stopped_at(const fs::path& dir, std::size_t failing, const OldGame& 
     }
 }
 
+void expect_stopped_ahead(const fs::path& dir, std::size_t failing, const OldGame& game) {
+    const GameFiles left = game_files(dir);
+    for (std::size_t i = 0; i < RUN_FILES.size(); ++i) {
+        if (i != failing) {
+            EXPECT_EQ(left.at(RUN_FILES[i]), game.at(RUN_FILES[i]).old_bytes)
+                << RUN_FILES[i] << " with the run stopped ahead, at " << RUN_FILES[failing];
+        }
+    }
+}
+
 const std::vector<Alias> ALIASES = {
     {"BULLETIN.WAL a hard link of LOCATION.DAT",
      [](const fs::path& dir) {

@@ -61,6 +61,11 @@ void expect_one_whole_game(const std::filesystem::path& dir, const std::vector<G
 // the files before it hold their new bytes, the later ones their old bytes; the failing file
 // itself is not looked at.
 void expect_stopped_at(const std::filesystem::path& dir, std::size_t failing, const OldGame& game);
+// The run stopped at the look at every name ahead of the files (LOOKED_AT_IN), where the way
+// to the file with this index failed: every other file holds its old bytes; the failing file
+// itself is not looked at.
+void expect_stopped_ahead(const std::filesystem::path& dir, std::size_t failing,
+                          const OldGame& game);
 
 // Two names that lead to one file, made in a directory that holds the same-size old game.
 struct Alias {

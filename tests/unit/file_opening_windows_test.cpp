@@ -70,7 +70,8 @@ TEST(WindowsFileOpening, DevicesAndDirectoriesAreNoGameFiles) {
                 close_file(result.file);
             }
         }
-        EXPECT_FALSE(identify_file(c.name.c_str()).known) << c.name;
+        const FileResult identified = identify_file(c.name.c_str());
+        EXPECT_FALSE(identified.identity.known) << c.name;
     }
     EXPECT_TRUE(fs::is_directory(folder.path / "LOCATION.DAT"));
     for (const HANDLE pipe : pipes) {
@@ -84,9 +85,11 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     const std::string other = folder.name("ASCI-MAP");
     std::ofstream(one) << "kept";
     std::ofstream(other) << "other";
-    const FileIdentity named = identify_file(one.c_str());
+    const FileResult found = identify_file(one.c_str());
+    ASSERT_EQ(found.error, FileError::none);
+    const FileIdentity named = found.identity;
     ASSERT_TRUE(named.known);
-    EXPECT_NE(identify_file(other.c_str()), named);
+    EXPECT_NE(identify_file(other.c_str()).identity, named);
     for (const Opening& opening : OPENINGS) {
         const FileResult result = opening.open(one.c_str());
         ASSERT_EQ(result.error, FileError::none) << opening.what;
@@ -101,12 +104,14 @@ TEST(WindowsFileOpening, EveryOpeningOfOneFileHasItsIdentityAndNoOther) {
     const std::string missing = folder.name("BULLETIN.WAL");
     EXPECT_EQ(open_existing_file(missing.c_str(), FileAccess::read_only).error,
               FileError::file_missing);
-    EXPECT_FALSE(identify_file(missing.c_str()).known);
+    const FileResult nothing = identify_file(missing.c_str());
+    EXPECT_EQ(nothing.error, FileError::none);
+    EXPECT_FALSE(nothing.identity.known);
     const FileResult made = open_or_create_for_writing(missing.c_str());
     ASSERT_EQ(made.error, FileError::none);
     const FileResult made_identity = identify_open_file(made.file);
     EXPECT_EQ(made_identity.error, FileError::none);
-    EXPECT_EQ(made_identity.identity, identify_file(missing.c_str()));
+    EXPECT_EQ(made_identity.identity, identify_file(missing.c_str()).identity);
     close_file(made.file);
 }
 

@@ -165,6 +165,77 @@ TEST(FolderRights, WhatOthersMayDoAndWhatTheRulesMakeOfIt) {
     }
 }
 
+// A deny entry for Everyone takes a later grant away only from those whose every token holds
+// Everyone too. A null session's token holds ANONYMOUS LOGON and NETWORK, not Everyone; nothing
+// tells that the NULL SID, a logon session, an app container or a service comes with it; and
+// Pre-Windows 2000 Compatible Access may hold ANONYMOUS LOGON.
+TEST(FolderRights, ADenyForEveryoneCoversOnlyTheGroupsEveryoneHolds) {
+    struct Case {
+        const char* what;
+        std::wstring granted_to;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"Everyone", L"WD", true},
+        {"Authenticated Users", L"AU", true},
+        {"Interactive", L"IU", true},
+        {"BUILTIN\\Users", L"BU", true},
+        {"BUILTIN\\Guests", L"BG", true},
+        {"a local group of players", PLAYERS, true},
+        {"a domain's account", L"S-1-5-21-3623811015-3361044348-30300820-1013", true},
+        {"ANONYMOUS LOGON", L"AN", false},
+        {"NETWORK", L"NU", false},
+        {"the NULL SID", L"S-1-0-0", false},
+        {"a logon session", L"S-1-5-5-0-123456", false},
+        {"ALL APPLICATION PACKAGES", L"AC", false},
+        {"an app container",
+         L"S-1-15-2-1430448594-2639229838-973813799-439329657-1197984847-"
+         L"4069596711-1025779283",
+         false},
+        {"a capability",
+         L"S-1-15-3-1024-1065365936-1281604716-3511738428-1654721687-432734479-"
+         L"3232135806-4053264122-3456934681",
+         false},
+        {"Pre-Windows 2000 Compatible Access", L"S-1-5-32-554", false},
+        {"a service", L"S-1-5-80-3139157870-2983391045-3678747466-658725712-1809340420", false},
+        {"SERVICE", L"SU", false},
+        {"Creator Owner", L"CO", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool inherited_deny : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (inherited_deny ? ", deny inherited" : ""));
+            // Everyone may not delete, nor change the DACL or the owner; then the grant of
+            // Modify.
+            const Judged judged =
+                judge(L"O:" + OPERATOR + L"D:(D;" + (inherited_deny ? L"ID" : L"") +
+                          L";SDWDWO;;;WD)(A;;0x1301bf;;;" + c.granted_to + L")",
+                      OPERATOR);
+            ASSERT_TRUE(judged.parsed);
+            EXPECT_TRUE(judged.rights.may_add);
+            EXPECT_TRUE(judged.rights.may_write);
+            EXPECT_EQ(judged.rights.may_remove, !c.covered);
+            const EntryLook folder = looked_as(EntryKind::folder, judged.rights);
+            EXPECT_EQ(is_safe_folder(folder), c.covered); // sticky, when the removal is denied
+            EXPECT_FALSE(is_closed_folder(folder));
+        }
+    }
+}
+
+// An object entry names its SID after the GUIDs it holds: its grant counts whole, whoever it
+// names and whatever was denied before it.
+TEST(FolderRights, AnObjectEntryGrantsWhateverWasDeniedBefore) {
+    const Judged judged =
+        judge(L"O:" + OPERATOR +
+                  L"D:(D;;SDWDWO;;;WD)(OA;;0x1301bf;bf967aba-0de6-11d0-a285-00aa003049e2;;WD)",
+              OPERATOR);
+    if (!judged.parsed) {
+        GTEST_SKIP() << "this system's SDDL parser takes no object entry";
+    }
+    EXPECT_TRUE(judged.rights.may_add);
+    EXPECT_TRUE(judged.rights.may_remove);
+    EXPECT_TRUE(judged.rights.may_write);
+}
+
 // A file or a link is the trusted owner's only as long as nobody else may change it: a
 // junction made in the players' folder inherits their right to rewrite it. The runs' lock
 // file must be private besides: whoever may open it for its data may lock it.

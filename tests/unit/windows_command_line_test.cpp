@@ -48,6 +48,38 @@ TEST(InterpreterCommandLine, QuotesTheNameAndKeepsAutoRunOutOfTheSystemsOwn) {
     }
 }
 
+// Outside the \\?\ form a '/' separates like '\' for Windows and for the walk alike: the
+// interpreter is started by the name that was checked, each '/' written as '\'. In that form
+// Windows takes the name as it stands, where the walk took '/' as a separator: refused.
+TEST(InterpreterPath, IsStartedWithBackslashesAndNoSlashAfterTheVerbatimPrefix) {
+    const struct {
+        std::u16string path;
+        bool started;
+        std::u16string as_started;
+    } cases[] = {
+        {u"c:/windows/system32/cmd.exe", true, u"c:\\windows\\system32\\cmd.exe"},
+        {u"C:\\windows/system32\\cmd.exe", true, u"C:\\windows\\system32\\cmd.exe"},
+        {u"//server/share/sh.exe", true, u"\\\\server\\share\\sh.exe"},
+        {u"\\\\.\\C:/sh/fake.exe", true, u"\\\\.\\C:\\sh\\fake.exe"},
+        // Any other spelling of the prefix is one that Windows brings into the usual form.
+        {u"//?/C:/sh/fake.exe", true, u"\\\\?\\C:\\sh\\fake.exe"},
+        {u"C:\\windows\\system32\\cmd.exe", true, u"C:\\windows\\system32\\cmd.exe"},
+        {u"\\\\?\\C:\\windows\\system32\\cmd.exe", true, u"\\\\?\\C:\\windows\\system32\\cmd.exe"},
+        {u"\\\\?\\C:/windows/system32/cmd.exe", false, u""},
+        {u"\\\\?\\C:\\windows\\system32/cmd.exe", false, u""},
+        {u"\\\\?\\UNC/server/share/sh.exe", false, u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string path = c.path;
+        const bool started = interpreter_path_as_started(std::span(path.data(), path.size()));
+        EXPECT_EQ(started, c.started) << shown(c.path);
+        if (c.started) {
+            EXPECT_EQ(path, c.as_started) << shown(c.path);
+            EXPECT_TRUE(startable_interpreter_path(path)) << shown(c.path);
+        }
+    }
+}
+
 // The longest path Windows starts, with the longest command text (every byte one unit), fills
 // the line's buffer exactly; a line one unit longer than its buffer is refused, not cut.
 TEST(InterpreterCommandLine, TheLongestLineFitsAndALongerOneIsRefusedWhole) {

@@ -19,5 +19,7 @@ constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = false;
 constexpr bool SHELL_NAMES_THE_WORKING_FOLDER = false;
 // No file has a second name.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
+// A file has no identity to tell it by: without links, two names are never one file.
+constexpr bool FILES_HAVE_IDENTITIES = false;
 
 } // namespace newgame

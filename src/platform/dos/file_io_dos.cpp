@@ -104,10 +104,15 @@ bool has_wildcard(const char* name) {
     return false;
 }
 
-// Whether the handle is a character device (CON, NUL, PRN...) rather than a disk file.
-bool is_device(std::uint16_t handle) {
+// A character device (CON, NUL, PRN...) where a disk file was to be: not_regular_file. Where
+// DOS cannot tell, the refusal is sorted like any other: what is not known to be a disk file
+// is never kept.
+FileError refuse_device(std::uint16_t handle) {
     DosRegisters registers{.ax = 0x4400, .bx = handle};
-    return !dos_call(registers) && (registers.dx & DEVICE_BIT) != 0;
+    if (const Refusal refusal = file_call(registers); refusal.refused) {
+        return sorted(refusal);
+    }
+    return (registers.dx & DEVICE_BIT) != 0 ? FileError::not_regular_file : FileError::none;
 }
 
 void close_handle(std::uint16_t handle) {
@@ -117,9 +122,9 @@ void close_handle(std::uint16_t handle) {
 
 // A handle the walk may keep: a disk file, never a device that a name happened to reach.
 FileResult opened_file(std::uint16_t handle) {
-    if (is_device(handle)) {
+    if (const FileError device = refuse_device(handle); device != FileError::none) {
         close_handle(handle);
-        return failed(FileError::not_regular_file);
+        return failed(device);
     }
     return FileResult{FileError::none, NativeFile{handle}, 0, {}};
 }

@@ -21,5 +21,8 @@ constexpr bool OTHERS_MOUNT_FILE_SYSTEMS = true;
 constexpr bool SHELL_NAMES_THE_WORKING_FOLDER = true;
 // A program with a second name may be a player's hard link of one of root's programs.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = true;
+// A file is told by its device and inode: two names (a hard link, two links to one target)
+// may be one file.
+constexpr bool FILES_HAVE_IDENTITIES = true;
 
 } // namespace newgame

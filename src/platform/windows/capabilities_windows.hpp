@@ -20,5 +20,8 @@ constexpr bool SHELL_NAMES_THE_WORKING_FOLDER = false;
 // Windows keeps its own programs under several names (the component store), and a hard link
 // takes write access to the file: a second name of the interpreter says nothing.
 constexpr bool PROGRAMS_HAVE_ONE_NAME = false;
+// A file is told by its volume and file ID: two names (a hard link, a junction on the way) may
+// be one file.
+constexpr bool FILES_HAVE_IDENTITIES = true;
 
 } // namespace newgame

@@ -1,5 +1,7 @@
 #include "platform/windows/folder_rights_windows.hpp"
 
+#include <algorithm>
+
 namespace newgame {
 
 namespace {
@@ -23,6 +25,41 @@ bool is_trusted(PSID sid, PSID run_user) {
            IsWellKnownSid(sid, WinLocalSystemSid) != 0 ||
            EqualSid(sid, const_cast<TrustedInstallerSid*>(&TRUSTED_INSTALLER)) != 0 ||
            (run_user != nullptr && EqualSid(sid, run_user) != 0);
+}
+
+// Whether every token that holds the SID holds Everyone too, so that a deny entry for Everyone
+// before a grant to it takes the grant away: Everyone itself, Authenticated Users, Interactive,
+// the BUILTIN groups and the accounts and groups of a machine or a domain. Any other is granted
+// what its entry grants: a null session's token holds ANONYMOUS LOGON and NETWORK without
+// Everyone, and nothing tells that the NULL SID, a logon session, an app container or a
+// service's SID comes with it. Pre-Windows 2000 Compatible Access is left out of the BUILTIN
+// groups: it may hold ANONYMOUS LOGON.
+bool holders_hold_everyone(PSID sid) {
+    if (IsValidSid(sid) == 0) {
+        return false;
+    }
+    if (IsWellKnownSid(sid, WinWorldSid) != 0) {
+        return true;
+    }
+    const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    if (!std::equal(nt.Value, nt.Value + sizeof nt.Value, GetSidIdentifierAuthority(sid)->Value)) {
+        return false;
+    }
+    const BYTE parts = *GetSidSubAuthorityCount(sid);
+    if (parts == 0) {
+        return false;
+    }
+    switch (*GetSidSubAuthority(sid, 0)) {
+    case SECURITY_AUTHENTICATED_USER_RID:
+    case SECURITY_INTERACTIVE_RID:
+        return parts == 1;
+    case SECURITY_BUILTIN_DOMAIN_RID:
+        return parts == 2 && *GetSidSubAuthority(sid, 1) != DOMAIN_ALIAS_RID_PREW2KCOMPACCESS;
+    case SECURITY_NT_NON_UNIQUE:
+        return parts >= 2;
+    default:
+        return false;
+    }
 }
 
 DWORD as_file_rights(DWORD mask) {
@@ -74,12 +111,12 @@ OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user) {
             case ACCESS_ALLOWED_ACE_TYPE:
             case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
                 if (!is_trusted(sid, run_user)) {
-                    granted |= mask & ~denied_to_everyone;
+                    granted |= holders_hold_everyone(sid) ? mask & ~denied_to_everyone : mask;
                 }
                 break;
             case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
             case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
-                granted |= mask & ~denied_to_everyone; // whoever it names, it grants
+                granted |= mask; // whoever it names, whatever was denied before: it grants
                 break;
             default:
                 break;

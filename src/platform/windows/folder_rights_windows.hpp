@@ -20,8 +20,11 @@ struct OthersRights {
 // Judged by the owner and the DACL alone, each entry by what it grants once the generic rights
 // are mapped to a file's. An entry that is only inherited applies to the object's children,
 // not to it. A deny entry takes a right away from others only when it names Everyone and
-// comes before the entries that grant it: one for a single user or group does not stop a
-// member who holds the right through another group. No DACL at all grants everyone everything.
+// comes before the entries that grant it, and only from the SIDs whose every holder holds
+// Everyone too (Everyone, Authenticated Users, Interactive, the BUILTIN groups, the accounts
+// of a machine or a domain): ANONYMOUS LOGON, NETWORK and any other keep what they are
+// granted. One for a single user or group does not stop a member who holds the right through
+// another group. No DACL at all grants everyone everything.
 OthersRights others_rights(PSECURITY_DESCRIPTOR descriptor, PSID run_user);
 
 // A file that only its trusted owner may open for its data or change: no other user can lock

@@ -115,14 +115,16 @@ const char* process_comspec() {
     return comspec_from_environment(process_environment());
 }
 
-// The interpreter is named twice: as the program file, so that no search path is consulted,
-// and in quotes as the first word of its command line. A path that cannot name it (see
+// The interpreter is named twice, by the name that was checked with '\' for every '/': as the
+// program file, so that no search path is consulted, and in quotes as the first word of its
+// command line. A path that cannot name it (see interpreter_path_as_started and
 // startable_interpreter_path) is refused before anything is started, like a missing program.
 InterpreterStart start_interpreter_and_wait(const ChosenInterpreter& chosen,
                                             std::string_view command_text) {
     static char16_t path[INTERPRETER_PATH_LIMIT + 1];
     const std::size_t path_length = utf16_from_utf8(std::string_view(chosen.path), std::span(path));
     if (path_length == TEXT_TOO_LONG ||
+        !interpreter_path_as_started(std::span(path, path_length)) ||
         !startable_interpreter_path(std::u16string_view(path, path_length))) {
         return InterpreterStart::cannot_start;
     }
