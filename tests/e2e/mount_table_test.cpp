@@ -172,7 +172,7 @@ TEST(MountTable, PlayersFileSystemOverTheGameFolderIsRefusedWhereverItsLineStand
 
 // Root's own link, in root's closed game folder, leads into a folder where the player's file
 // system shows its links to root's files as root's: the link is followed, the file system is
-// not entered, and the file is not written.
+// not entered, and the run stops at the look at the names ahead, before any file is written.
 TEST(MountTable, GameFileThatRootsLinkLeadsIntoAPlayersFileSystemIsNeverWritten) {
     if (const std::string why = why_no_player_file_system(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -192,7 +192,7 @@ TEST(MountTable, GameFileThatRootsLinkLeadsIntoAPlayersFileSystemIsNeverWritten)
     fs::create_symlink(shown / "BULLETIN.WAL", game / "BULLETIN.WAL");
     const BoundedRun bounded = run_bounded({.directory = game});
     EXPECT_TRUE(bounded.ended_by_itself);
-    expect_failure(bounded.run, C::permission_denied, "bulletin_wall.cpp");
+    expect_failure(bounded.run, C::permission_denied, LOOKED_AT_IN);
     roots.expect_unchanged();
     for (const char* name : {"PLAYER.IDX", "LOCATION.DAT", "ASCI-MAP"}) {
         EXPECT_EQ(read_file(game / name), old_game().at(name).old_bytes) << name;
