@@ -4,6 +4,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "game_model.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
@@ -90,9 +91,11 @@ void leave_one_page_for_the_world(TmpfsDirectory& dir) {
     ASSERT_NO_FATAL_FAILURE(dir.fill_leaving(1));
 }
 
-// Furnished rooms: container, lock and trap as in the good run, every slot empty.
+// Furnished rooms: container, lock and trap as the model's furnishing gives them, every slot
+// empty.
 std::string furnished_room(std::size_t room) {
-    return good_files().at("LOCATION.DAT").substr(room * RECORD, 3) + std::string(30, '0');
+    const std::string& world = model_run().furnished_world;
+    return room < ROOMS ? world.substr(room * RECORD, RECORD) : std::string();
 }
 
 class DiskFull : public OnAMedium {};
