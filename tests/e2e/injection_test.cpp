@@ -411,8 +411,8 @@ TEST_P(GoodRunTrace, EachWriteLeavesTheModelsFiles) {
         const std::optional<std::string>& now = replay.files[*object];
         ASSERT_TRUE(now) << call.line;
         if (*object == "LOCATION.DAT") {
-            ASSERT_LT(world_writes, worlds.size()) << "a write the model does not make: "
-                                                   << call.line;
+            ASSERT_LT(world_writes, worlds.size())
+                << "a write the model does not make: " << call.line;
             EXPECT_EQ(*now, worlds[world_writes]) << "world write " << world_writes + 1;
             ++world_writes;
         } else {

@@ -185,9 +185,8 @@ ClockReading parse_clock_reading(const std::string& text) {
 }
 
 float model_clock_value(const ClockReading& reading) {
-    const long total =
-        ((reading.hours * 60L + reading.minutes) * 60L + reading.seconds) * 100L +
-        reading.hundredths;
+    const long total = ((reading.hours * 60L + reading.minutes) * 60L + reading.seconds) * 100L +
+                       reading.hundredths;
     return static_cast<float>(static_cast<double>(total) / 100.0);
 }
 
@@ -214,9 +213,9 @@ int model_roll(std::uint32_t drawn_state, int n) {
 
 std::string model_map_line(int room, const std::string& record) {
     static const std::map<char, const char*> LABELS = {
-        {'0', "EMPTY - "}, {'1', "CABINET -"}, {'2', "CLOSET -"}, {'3', "CUPBOARD -"},
-        {'4', "DESK -"},   {'5', "DRESSER -"}, {'6', "SHELVES -"}, {'7', "TABLE -"},
-        {'8', "TRUNK -"}};
+        {'0', "EMPTY - "},   {'1', "CABINET -"}, {'2', "CLOSET -"},
+        {'3', "CUPBOARD -"}, {'4', "DESK -"},    {'5', "DRESSER -"},
+        {'6', "SHELVES -"},  {'7', "TABLE -"},   {'8', "TRUNK -"}};
     std::string line = "ROOM " + std::to_string(room) + " ";
     if (const auto label = LABELS.find(record[CONTAINER]); label != LABELS.end()) {
         line += label->second;

@@ -32,11 +32,11 @@ struct ClockReading {
 ClockReading parse_clock_reading(const std::string& text);
 
 // The generator's pieces, as the worked examples state them.
-float model_clock_value(const ClockReading& reading);   // seconds since midnight, single
-std::uint16_t model_seed_word(float clock_value);        // from the value widened to double
+float model_clock_value(const ClockReading& reading); // seconds since midnight, single
+std::uint16_t model_seed_word(float clock_value);     // from the value widened to double
 std::uint32_t model_reseed(std::uint32_t state, std::uint16_t seed_word);
-std::uint32_t model_draw(std::uint32_t state);           // the next state
-int model_roll(std::uint32_t drawn_state, int n);        // 1..n from a state just drawn
+std::uint32_t model_draw(std::uint32_t state);    // the next state
+int model_roll(std::uint32_t drawn_state, int n); // 1..n from a state just drawn
 
 // One line of the map, CR LF included, for room `room` whose record is `record` (33 bytes).
 std::string model_map_line(int room, const std::string& record);
@@ -47,9 +47,9 @@ std::string model_player_index_line();
 
 // One step of a good run on one file, in the order of the run.
 enum class StepKind {
-    empties,        // a text file opened for writing: created, or emptied
-    creates,        // LOCATION.DAT opened: created empty when missing, else untouched
-    writes,         // bytes stored at an offset
+    empties, // a text file opened for writing: created, or emptied
+    creates, // LOCATION.DAT opened: created empty when missing, else untouched
+    writes,  // bytes stored at an offset
 };
 struct ModelStep {
     const char* file; // one of RUN_FILES

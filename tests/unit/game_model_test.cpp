@@ -11,16 +11,21 @@ namespace newgame::testing {
 namespace {
 
 ClockReading at(int hours, int minutes, int seconds, int hundredths) {
-    return ClockReading{.year = 2026, .month = 3, .day = 5, .hours = hours, .minutes = minutes,
-                        .seconds = seconds, .hundredths = hundredths};
+    return ClockReading{.year = 2026,
+                        .month = 3,
+                        .day = 5,
+                        .hours = hours,
+                        .minutes = minutes,
+                        .seconds = seconds,
+                        .hundredths = hundredths};
 }
 
 TEST(GameModel, ClockReadingsAndTheirSeedWords) {
     EXPECT_EQ(model_clock_value(at(12, 0, 0, 5)), 43'200.05078125F);
     EXPECT_EQ(model_clock_value(at(23, 59, 59, 99)), 86'399.9921875F);
     const std::tuple<ClockReading, std::uint16_t> words[] = {
-        {at(0, 0, 0, 0), 0x0000},   {at(0, 0, 1, 0), 0x3FF0},   {at(12, 0, 0, 0), 0x58E5},
-        {at(12, 0, 0, 5), 0x58E4},  {at(19, 26, 40, 0), 0x57F1}, {at(19, 26, 40, 1), 0x57F1},
+        {at(0, 0, 0, 0), 0x0000},     {at(0, 0, 1, 0), 0x3FF0},    {at(12, 0, 0, 0), 0x58E5},
+        {at(12, 0, 0, 5), 0x58E4},    {at(19, 26, 40, 0), 0x57F1}, {at(19, 26, 40, 1), 0x57F1},
         {at(23, 59, 59, 99), 0x570A},
     };
     for (const auto& [reading, word] : words) {
@@ -31,7 +36,8 @@ TEST(GameModel, ClockReadingsAndTheirSeedWords) {
 }
 
 TEST(GameModel, ReseedAtNoonAndTheFirstDraws) {
-    std::uint32_t state = model_reseed(327'680, model_seed_word(model_clock_value(at(12, 0, 0, 0))));
+    std::uint32_t state =
+        model_reseed(327'680, model_seed_word(model_clock_value(at(12, 0, 0, 0))));
     EXPECT_EQ(state, 5'825'792U);
     const std::tuple<std::uint32_t, int, int> draws[] = {
         {9'236'419, 16, 9}, {8'625'018, 15, 8}, {1'520'725, 10, 1}};
@@ -105,8 +111,7 @@ TEST(GameModel, WholeRunsLeaveTheFourFilesWithEveryCopy) {
         ASSERT_EQ(placed.size(), 56U) << now;
         EXPECT_EQ(placed.begin()->second, 2);
         EXPECT_EQ(placed.rbegin()->second, 4);
-        EXPECT_EQ(std::count(files.at("ASCI-MAP").begin(), files.at("ASCI-MAP").end(), '\n'),
-                  144);
+        EXPECT_EQ(std::count(files.at("ASCI-MAP").begin(), files.at("ASCI-MAP").end(), '\n'), 144);
     }
     EXPECT_EQ(model_files("2026-12-31 23:59:59").at("BULLETIN.WAL"),
               "New Game Started On 12-31-2026\r\n");
@@ -121,12 +126,17 @@ TEST(GameModel, MapLinesOfTheWorkedRecords) {
     const std::string line = model_map_line(1, empty);
     EXPECT_EQ(line, "ROOM 1 EMPTY -  UNLOCKED,  SAFE,  NOTHING ENCLOSED 00 00 00 00 \r\n");
     EXPECT_EQ(line.size(), 63U + 2U);
-    const std::string cupboard = "3R1" "12" "05000000" + std::string(20, '0');
+    const std::string cupboard = "3R1"
+                                 "12"
+                                 "05000000" +
+                                 std::string(20, '0');
     const std::string line10 = model_map_line(10, cupboard);
     EXPECT_EQ(line10, "ROOM 10 CUPBOARD - R LOCKED,  TRAPPED, 12 ENCLOSED 05 00 00 00 \r\n");
     EXPECT_EQ(line10.size(), 63U + 2U);
     // Codes outside their tables: no label, a blank lock letter, no trap part.
-    const std::string odd = "9 2" "AB" + std::string(28, '0');
+    const std::string odd = "9 2"
+                            "AB" +
+                            std::string(28, '0');
     EXPECT_EQ(model_map_line(144, odd), "ROOM 144    LOCKED, AB ENCLOSED 00 00 00 00 \r\n");
 }
 
