@@ -4,6 +4,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "game_model.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
@@ -18,10 +19,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -220,6 +223,89 @@ TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
         EXPECT_EQ(run.exit_status, static_cast<int>(C::path_file_access_error)) << closing;
         EXPECT_EQ(left, expected) << closing;
         EXPECT_EQ(left.at("LOCATION.DAT").find("TORVALE"), std::string::npos) << closing;
+    }
+}
+
+// The same closed handles met by the program itself: the clock is frozen by the tests' own
+// preload, which opens nothing, so that no preload takes a closed descriptor before the
+// program looks. A trace of the exec shows from outside that the program found each of them
+// closed; the files are the model's (the bulletin and the index new, the world furnished and
+// never read back, the map old), whoever runs the tests: root runs the program as another
+// user, a normal user as itself on its own write-only world.
+TEST(StandardHandles, ClosedForTheProgramItselfNeverCarryTheReportIntoAGameFile) {
+    if (is_root() && !why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
+    }
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    std::tm noon{};
+    ASSERT_NE(strptime(FROZEN_TIME, "%Y-%m-%d %H:%M:%S", &noon), nullptr);
+    const std::vector<std::string> clock = {
+        std::string("LD_PRELOAD=") + FROZEN_CLOCK_PRELOAD_PATH,
+        "NEWGAME_TEST_CLOCK=" + std::to_string(timegm(&noon)) + ".000000000", "TZ=UTC"};
+    GameFiles expected = model_files();
+    expected["LOCATION.DAT"] = model_run().furnished_world;
+    expected["ASCI-MAP"] = same_size_old_game().at("ASCI-MAP");
+
+    const std::pair<const char*, std::vector<int>> closings[] = {
+        {"exec <&-;", {0}},
+        {"exec >&-;", {1}},
+        {"exec 2>&-;", {2}},
+        {"exec <&- >&- 2>&-;", {0, 1, 2}},
+    };
+    for (const auto& [closing, closed] : closings) {
+        SCOPED_TRACE(closing);
+        ScratchDirectory dir;
+        ScratchDirectory traces;
+        write_same_size_old_game(dir.path());
+        if (is_root()) {
+            for (const char* name : RUN_FILES) {
+                ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
+            }
+        }
+        ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0200), 0);
+        const fs::path trace = traces / "exec";
+        std::vector<std::string> prefix = {"strace",       "-f", "-o",
+                                           trace.string(), "-e", "trace=execve,fcntl"};
+        if (is_root()) {
+            prefix = joined(prefix, AS_NOBODY);
+        }
+        prefix = joined(prefix, {"sh", "-c", std::string(closing) + " exec \"$@\"", "sh"});
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .frozen_time = std::nullopt,
+                                            .environment = clock,
+                                            .command_prefix = prefix});
+        EXPECT_EQ(run.exit_status, static_cast<int>(C::path_file_access_error)) << run.output;
+        const GameFiles left = game_files(dir.path());
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(left.at("LOCATION.DAT").find("TORVALE"), std::string::npos);
+
+        // The program's first look at each standard handle, after its exec.
+        std::ifstream lines(trace);
+        std::string pid;
+        std::vector<int> found_closed;
+        std::set<int> looked_at;
+        const std::string exec_of = "execve(\"" + newgame_program().string() + "\"";
+        for (std::string line; std::getline(lines, line);) {
+            const std::string line_pid = line.substr(0, line.find(' '));
+            if (pid.empty()) {
+                if (line.find(exec_of) != std::string::npos && line.ends_with("= 0")) {
+                    pid = line_pid;
+                }
+                continue;
+            }
+            for (int handle = 0; handle <= 2; ++handle) {
+                const std::string look = "fcntl(" + std::to_string(handle) + ", F_GETFD)";
+                if (line_pid == pid && line.find(look) != std::string::npos &&
+                    looked_at.insert(handle).second && line.find("EBADF") != std::string::npos) {
+                    found_closed.push_back(handle);
+                }
+            }
+        }
+        ASSERT_FALSE(pid.empty()) << "no exec of newgame in the trace";
+        EXPECT_EQ(looked_at.size(), 3U);
+        EXPECT_EQ(found_closed, closed);
     }
 }
 
