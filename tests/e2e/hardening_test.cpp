@@ -535,11 +535,15 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
 
 // An operator who is not root: the runs' lock is in the runtime directory the environment
 // names, or else in the home directory, when the place and every folder on the way to it are
-// safe from the players; never through a link, never in the game directory.
+// safe from the players; never through a link, never in the game directory. Root plays the
+// operator as another user; a normal user is the operator itself, with folders of its own for
+// root's (the one it cannot write, 0555) and its own group for the players'.
 TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
-    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+    if (const std::string& why = why_not_as_nobody(); is_root() && !why.empty()) {
         GTEST_SKIP() << why;
     }
+    const uid_t operator_id = is_root() ? NOBODY : geteuid();
+    const uid_t roots_id = is_root() ? 0 : geteuid();
     struct PlaceCase {
         const char* what;
         // XDG_RUNTIME_DIR, in the scratch folder; one that begins with "./" is handed on as
@@ -555,6 +559,10 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
         {"a runtime directory sticky and open to all", "sticky", "home", "home/.newgame.lock"},
         {"a runtime directory in a folder that others may write", "shared/inner", "home",
          "home/.newgame.lock"},
+        {"a runtime directory that its group may write (2770)", "group", "home",
+         "home/.newgame.lock"},
+        {"a runtime directory in a folder that its group may write (2775)", "grouped/inner", "home",
+         "home/.newgame.lock"},
         {"a runtime directory by a link", "link", "home", "home/.newgame.lock"},
         {"a relative runtime directory, which names one in the game directory", "./runtime", "home",
          "home/.newgame.lock"},
@@ -563,38 +571,46 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
     const std::vector<std::string> every_lock = {
         "own/newgame.lock",          "open/newgame.lock",  "sticky/newgame.lock",
         "shared/inner/newgame.lock", "home/.newgame.lock", "roots/.newgame.lock",
-        "game/runtime/newgame.lock"};
+        "game/runtime/newgame.lock", "group/newgame.lock", "grouped/inner/newgame.lock"};
     for (const PlaceCase& place : cases) {
         SCOPED_TRACE(place.what);
         ScratchDirectory scratch;
         ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
         const auto folder = [&](const std::string& name, uid_t owner, mode_t mode) {
             fs::create_directory(scratch / name);
-            ASSERT_EQ(chown((scratch / name).c_str(), owner, owner), 0);
+            if (is_root()) {
+                ASSERT_EQ(chown((scratch / name).c_str(), owner, owner), 0);
+            }
             ASSERT_EQ(chmod((scratch / name).c_str(), mode), 0);
         };
-        folder("game", NOBODY, 0755);
-        folder("game/runtime", NOBODY, 0700);
-        folder("own", NOBODY, 0700);
-        folder("open", NOBODY, 0777);
-        folder("sticky", NOBODY, 01777);
-        folder("shared", 0, 0777);
-        folder("shared/inner", NOBODY, 0700);
-        folder("home", NOBODY, 0700);
-        folder("roots", 0, 0755);
+        folder("game", operator_id, 0755);
+        folder("game/runtime", operator_id, 0700);
+        folder("own", operator_id, 0700);
+        folder("open", operator_id, 0777);
+        folder("sticky", operator_id, 01777);
+        folder("shared", roots_id, 0777);
+        folder("shared/inner", operator_id, 0700);
+        folder("group", operator_id, 02770);
+        folder("grouped", roots_id, 02775);
+        folder("grouped/inner", operator_id, 0700);
+        folder("home", operator_id, 0700);
         fs::create_symlink(scratch / "own", scratch / "link");
-        ASSERT_EQ(lchown((scratch / "link").c_str(), NOBODY, NOBODY), 0);
+        if (is_root()) {
+            ASSERT_EQ(lchown((scratch / "link").c_str(), NOBODY, NOBODY), 0);
+        }
 
         RunOptions options{.directory = scratch / "game",
                            .environment = {"HOME=" + (scratch / place.home).string()},
                            .unset_environment = {"XDG_RUNTIME_DIR"},
-                           .command_prefix = joined(BOUNDED, AS_NOBODY)};
+                           .command_prefix = is_root() ? joined(BOUNDED, AS_NOBODY) : BOUNDED};
         if (place.runtime) {
             options.environment.push_back("XDG_RUNTIME_DIR=" +
                                           (place.runtime->starts_with("./")
                                                ? *place.runtime
                                                : (scratch / *place.runtime).string()));
         }
+        // Made last: a folder the operator cannot write, root's or (for a normal user) its own.
+        folder("roots", roots_id, is_root() ? 0755 : 0555);
         const ProgramRun run = run_newgame(options);
         EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
         for (const std::string& lock : every_lock) {
@@ -604,7 +620,7 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
             if (there) {
                 EXPECT_TRUE(S_ISREG(status.st_mode)) << lock;
                 EXPECT_EQ(status.st_mode & 07777, 0600U) << lock;
-                EXPECT_EQ(status.st_uid, NOBODY) << lock;
+                EXPECT_EQ(status.st_uid, operator_id) << lock;
             }
         }
         EXPECT_EQ(directory_listing(scratch / "game"),

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -268,6 +269,11 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
         {"a link of root's, in a directory anyone can write", fs::perms::all, true, true},
         {"a link of root's, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, true,
          true},
+        {"root's file, in a directory its group can write (2775)", fs::perms(02775), false, true},
+        {"root's file, in a directory only its group can write (2770)", fs::perms(02770), false,
+         true},
+        {"a link of root's, in a directory its group can write (2775)", fs::perms(02775), true,
+         true},
         {"root's file, in the operator's own directory", fs::perms(0755), false, false},
     };
     for (const Case& c : cases) {
@@ -302,20 +308,22 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
 
 // The interpreter that COMSPEC names is refused unless no player can put another program in
 // its place; a refused one stops the run where one that cannot start does, before any file.
+// Root is the operator and gives files to a player; a normal user is the operator itself and
+// runs every case that needs no other user.
 TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to give files to a player";
-    }
     struct Case {
         const char* what;
         // Makes the interpreter (a script that leaves a mark) and gives COMSPEC's value.
         std::function<std::string(const SharedGame&, const std::string& script)> make;
+        bool needs_a_player = false; // gives a file to another user
     };
     const Case cases[] = {
         {"a relative name, found in the game directory",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.game / "command.com", script);
-             give_to_player(g.game / "command.com");
+             if (is_root()) {
+                 give_to_player(g.game / "command.com");
+             }
              return std::string("command.com");
          }},
         {"a relative name with a folder",
@@ -330,6 +338,29 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              make_executable(folder / "interpreter", script);
              give_to_player(folder);
              return (folder / "interpreter").string();
+         },
+         true},
+        {"root's program in a folder its group can write (2775)",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "group";
+             fs::create_directory(folder);
+             set_mode(folder, 02775);
+             make_executable(folder / "interpreter", script);
+             return (folder / "interpreter").string();
+         }},
+        {"root's program in a folder only its group can enter and write (2770)",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "group-only";
+             fs::create_directory(folder);
+             set_mode(folder, 02770);
+             make_executable(folder / "interpreter", script);
+             return (folder / "interpreter").string();
+         }},
+        {"root's program that its group may write (0775)",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             set_mode(g.elsewhere / "interpreter", 0775);
+             return (g.elsewhere / "interpreter").string();
          }},
         {"root's program in a folder anyone can write, not sticky",
          [](const SharedGame& g, const std::string& script) {
@@ -344,7 +375,8 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              make_executable(g.scratch / "interpreter", script);
              give_to_player(g.scratch / "interpreter");
              return (g.scratch / "interpreter").string();
-         }},
+         },
+         true},
         {"root's program that anyone may write",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
@@ -374,16 +406,22 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              fs::create_symlink(g.elsewhere / "interpreter", g.scratch / "link");
              give_to_player(g.scratch / "link");
              return (g.scratch / "link").string();
-         }},
+         },
+         true},
         {"root's program behind a folder that is a player's link",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
              fs::create_symlink(g.elsewhere, g.scratch / "tools");
              give_to_player(g.scratch / "tools");
              return (g.scratch / "tools" / "interpreter").string();
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
+        if (c.needs_a_player && !is_root()) {
+            std::cout << "not run without root, which gives files to a player: " << c.what << "\n";
+            continue;
+        }
         SharedGame g;
         const fs::path mark = g.scratch / "started";
         write_file(g.game / "WISP1.DAT", "old wisp");
