@@ -906,5 +906,37 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
     EXPECT_EQ(read_file(g.elsewhere / "a" / "b" / "PLAYER.IDX"), good_files().at("PLAYER.IDX"));
 }
 
+// Another regular file swapped in between the look and the opening: a second name of a file
+// elsewhere (a player's hard link of root's file, say), which the look would have refused.
+// The opening meets another file than the one looked at; the run looks again and refuses it,
+// and the file behind the second name keeps every byte. strace traces a normal user's runs
+// too; a run that cannot be traced is skipped.
+TEST(LookThenOpen, RegularFileSwappedInBetweenIsLookedAtAgain) {
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    // A text file and the world, each opened its own way. The clock runs here, so the files
+    // before the stopped one are new but not any one run's: the later ones keep their bytes.
+    for (const std::size_t failing : {std::size_t{0}, std::size_t{2}}) {
+        const char* name = RUN_FILES[failing];
+        SCOPED_TRACE(name);
+        SharedGame g;
+        const fs::path secret = g.elsewhere / "secret";
+        write_file(secret, "the operator's own file\n");
+        const ProgramRun run = run_with_opening_held(g.game, name, [&] {
+            fs::rename(g.game / name, g.scratch / "moved-away");
+            fs::create_hard_link(secret, g.game / name);
+        });
+        expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
+        EXPECT_EQ(read_file(secret), "the operator's own file\n");
+        EXPECT_EQ(read_file(g.scratch / "moved-away"), old_game().at(name).old_bytes);
+        for (std::size_t later = failing + 1; later < RUN_FILES.size(); ++later) {
+            EXPECT_TRUE(read_file(g.game / RUN_FILES[later]) ==
+                        old_game().at(RUN_FILES[later]).old_bytes)
+                << RUN_FILES[later] << " was changed";
+        }
+    }
+}
+
 } // namespace
 } // namespace newgame::testing
