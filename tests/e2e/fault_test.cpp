@@ -47,12 +47,24 @@ class OnAMedium : public ::testing::Test {
     }
 };
 
-// Root ignores file permissions, so these runs are made as an unprivileged user.
+// Root ignores file permissions, so root's runs here are made as an unprivileged user, who
+// gets the game; a normal user's runs are its own, on its own files.
 class AsAnotherUser : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!why_not_as_nobody().empty()) {
+        if (is_root() && !why_not_as_nobody().empty()) {
             GTEST_SKIP() << why_not_as_nobody();
+        }
+    }
+    static std::vector<std::string> as_runs_user() {
+        return is_root() ? AS_NOBODY : std::vector<std::string>{};
+    }
+    // The game's files become the user's of the run.
+    static void give_to_runs_user(const fs::path& dir) {
+        if (is_root()) {
+            for (const char* name : RUN_FILES) {
+                ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
+            }
         }
     }
 };
@@ -275,15 +287,16 @@ TEST_P(ReadOnlyForTheUser, FileIsPathFileAccessError) {
     const std::string name = RUN_FILES[stop.failing];
     ScratchDirectory dir;
     write_old_game(dir.path());
-    for (const char* other : RUN_FILES) {
-        ASSERT_EQ(chown((dir / other).c_str(), NOBODY, NOBODY), 0);
+    ASSERT_NO_FATAL_FAILURE(give_to_runs_user(dir.path()));
+    // Root's and readable by all, or the builder's own and read-only (0444): the user of the
+    // run may read it, not write it.
+    if (is_root()) {
+        ASSERT_EQ(chown((dir / name).c_str(), 0, 0), 0);
     }
-    // Owned by root and readable by all: the user of the run may read it, not write it.
-    ASSERT_EQ(chown((dir / name).c_str(), 0, 0), 0);
-    ASSERT_EQ(chmod((dir / name).c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir / name).c_str(), is_root() ? 0644 : 0444), 0);
 
     // A location file that may only be read is opened, and its first record write fails.
-    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY}),
+    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = as_runs_user()}),
                    C::path_file_access_error,
                    name == "LOCATION.DAT" ? "furnish_rooms.cpp" : stop.source_file);
     expect_stopped_at(dir.path(), stop.failing, old_game());
@@ -297,17 +310,16 @@ INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyForTheUser, ::testing::ValuesIn(STOP_
 TEST_F(AsAnotherUser, WorldFileWriteOnlyIsPathFileAccessErrorAtThePlacement) {
     ScratchDirectory dir;
     write_old_game(dir.path());
-    for (const char* name : RUN_FILES) {
-        ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(give_to_runs_user(dir.path()));
     ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0200), 0);
 
-    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY}),
+    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = as_runs_user()}),
                    C::path_file_access_error, "place_items.cpp");
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), new_bytes("BULLETIN.WAL"));
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), new_bytes("PLAYER.IDX"));
     EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_bytes("ASCI-MAP"));
     // Every room furnished as in the good run, every slot still empty, the tail as it was.
+    ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0600), 0); // for a normal user to read
     const std::string world = read_file(dir / "LOCATION.DAT");
     ASSERT_EQ(world.size(), old_bytes("LOCATION.DAT").size());
     for (std::size_t room = 0; room < ROOMS; ++room) {

@@ -277,6 +277,7 @@ TEST(StandardHandles, ClosedForTheProgramItselfNeverCarryTheReportIntoAGameFile)
                                             .environment = clock,
                                             .command_prefix = prefix});
         EXPECT_EQ(run.exit_status, static_cast<int>(C::path_file_access_error)) << run.output;
+        ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0600), 0); // for a normal user to read
         const GameFiles left = game_files(dir.path());
         EXPECT_EQ(left, expected);
         EXPECT_EQ(left.at("LOCATION.DAT").find("TORVALE"), std::string::npos);
@@ -506,22 +507,32 @@ TEST(RunsTurn, PlayerHoldsNoRunUp) {
     EXPECT_EQ(game_files(dir.path()), good_files());
 }
 
+// Root's runs take their turn in /run, a normal user's in its own runtime folder (the test
+// process's own, see mounts.cpp): a run of the operator's holds it either way.
 TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNothing) {
     if (run_command({"flock", "-V"}) != 0) {
         GTEST_SKIP() << "flock(1) is not installed";
     }
-    const PrivateRunFolder run_folder;
-    if (!run_folder.mounted()) {
-        GTEST_SKIP() << run_folder.why_not();
+    std::optional<PrivateRunFolder> run_folder;
+    fs::path runs_lock = ROOTS_RUNS_LOCK;
+    if (is_root()) {
+        run_folder.emplace();
+        if (!run_folder->mounted()) {
+            GTEST_SKIP() << run_folder->why_not();
+        }
+    } else {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(runtime, nullptr);
+        runs_lock = fs::path(runtime) / "newgame.lock";
     }
     ScratchDirectory dir;
     write_old_game(dir.path()); // its good run made before the turn is held
     write_file(dir / "WISP1.DAT", "old wisp");
     const Snapshot before = snapshot(dir.path());
     // A run of the operator's that never ends holds the turn.
-    write_file(ROOTS_RUNS_LOCK, "");
-    ASSERT_EQ(chmod(ROOTS_RUNS_LOCK.c_str(), 0644), 0);
-    const LockHolder stuck_run(ROOTS_RUNS_LOCK);
+    write_file(runs_lock, "");
+    ASSERT_EQ(chmod(runs_lock.c_str(), 0644), 0);
+    const LockHolder stuck_run(runs_lock);
     ASSERT_TRUE(stuck_run.held());
     const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
     // No interpreter was started: it would have deleted WISP1.DAT, or said so.
@@ -529,7 +540,7 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
     EXPECT_EQ(snapshot(dir.path()), before);
     // The lock file was made readable by all; the run closed it to everybody else.
     struct stat status {};
-    ASSERT_EQ(stat(ROOTS_RUNS_LOCK.c_str(), &status), 0);
+    ASSERT_EQ(stat(runs_lock.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600U);
 }
 
@@ -845,13 +856,13 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
 
 // A name the interpreter cannot delete is shown to the operator, and a player chose it: no
 // byte that a terminal could act on reaches the screen.
+// Root runs the interpreter as a player in root's directory; a normal user as itself in its
+// own directory that nobody may write (0555).
 TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText) {
-    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+    if (const std::string& why = why_not_as_nobody(); is_root() && !why.empty()) {
         GTEST_SKIP() << why;
     }
     ScratchDirectory dir;
-    // A directory the player cannot change: every delete is refused.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::pair<const char*, const char*> names[] = {
         {"WISP\xC2\x9B"
          "2J.DAT",
@@ -864,10 +875,12 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
     for (const auto& [name, shown] : names) {
         write_file(dir / name, "old wisp");
     }
+    // A directory the user of the run cannot change: every delete is refused.
+    ASSERT_EQ(chmod(dir.path().c_str(), is_root() ? 0755 : 0555), 0);
     const ProgramRun run =
         run_newgame({.directory = dir.path(),
                      .frozen_time = std::nullopt,
-                     .command_prefix = AS_NOBODY,
+                     .command_prefix = is_root() ? AS_NOBODY : std::vector<std::string>{},
                      .arguments = {newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
                      .program = "env"});
     std::vector<std::string> lines;
@@ -889,6 +902,7 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
     for (const auto& [name, shown] : names) {
         EXPECT_TRUE(fs::exists(dir / name)) << shown;
     }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // so that the scratch folder can go
 }
 
 // A file the run creates keeps the owner's read and write whatever the umask, so that the next

@@ -523,8 +523,8 @@ constexpr long OPENAT = 257;
 // interpreter there, where a player can swap it: it is refused at start-up. A player who swaps
 // bin/ while the run starts the interpreter (the start is held by strace) changes nothing.
 TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
-    if (!is_root() || !has_strace()) {
-        GTEST_SKIP() << "needs root and strace";
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
     }
     for (const bool players_can_write : {false, true}) {
         SharedGame g;
