@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <ostream>
@@ -227,6 +228,58 @@ TEST_P(ReadOnlyMount, FileIsPermissionDenied) {
 }
 INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyMount, ::testing::ValuesIn(STOP_AT_EACH_FILE),
                          file_case_name);
+
+// The same media without a mount, for any builder: strace makes the opening of one game file
+// fail as a read-only medium (EROFS), a full disk or no inode left (ENOSPC) or a spent quota
+// (EDQUOT) would make it. The clock is frozen by the tests' own preload, which leaves nothing
+// behind for a process this test does not know.
+struct MediumCase {
+    const char* error;
+    bool file_there; // the old game's file, or none, so that the opening creates it
+    FailureCode code;
+};
+constexpr std::array<MediumCase, 3> MEDIUM_CASES = {{
+    {"EROFS", true, FailureCode::permission_denied},
+    {"ENOSPC", false, FailureCode::too_many_files},
+    {"EDQUOT", false, FailureCode::too_many_files},
+}};
+
+TEST(MediumAtTheOpening, ReadOnlyFullOrOverQuotaStopsTheRunAtThatFile) {
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    std::tm frozen{};
+    ASSERT_NE(strptime(FROZEN_TIME, "%Y-%m-%d %H:%M:%S", &frozen), nullptr);
+    const std::string clock =
+        "NEWGAME_TEST_CLOCK=" + std::to_string(timegm(&frozen)) + ".000000000";
+    for (const MediumCase& medium : MEDIUM_CASES) {
+        for (const StopCase& stop : STOP_AT_EACH_FILE) {
+            const std::string name = RUN_FILES[stop.failing];
+            SCOPED_TRACE(std::string(medium.error) + " at the opening of " + name);
+            ScratchDirectory dir;
+            write_old_game(dir.path());
+            if (!medium.file_there) {
+                fs::remove(dir / name);
+            }
+            const ProgramRun run =
+                run_newgame({.directory = dir.path(),
+                             .frozen_time = std::nullopt,
+                             .arguments = {"-s", "KILL", HANG_SECONDS, "strace", "-o", "/dev/null",
+                                           "-P", name, "-e", "trace=openat", "-e",
+                                           std::string("inject=openat:error=") + medium.error, "-E",
+                                           std::string("LD_PRELOAD=") + FROZEN_CLOCK_PRELOAD_PATH,
+                                           "-E", clock, "-E", "TZ=UTC", newgame_program().string()},
+                             .program = "timeout"});
+            expect_failure(run, medium.code, stop.source_file);
+            expect_stopped_at(dir.path(), stop.failing, old_game());
+            if (medium.file_there) {
+                EXPECT_EQ(read_file(dir / name), old_bytes(name));
+            } else {
+                EXPECT_FALSE(fs::exists(dir / name));
+            }
+        }
+    }
+}
 
 // A file system with no inode left is a directory that is full.
 class NoInodeLeft : public OnAMedium, public ::testing::WithParamInterface<StopCase> {};
