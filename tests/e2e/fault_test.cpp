@@ -493,8 +493,8 @@ TEST(OldFiles, SymbolicLinksToOrdinaryFilesAreWrittenThrough) {
     ScratchDirectory scratch;
     const fs::path game = scratch / "game";
     const fs::path elsewhere = scratch / "elsewhere";
-    fs::create_directories(game);
-    fs::create_directories(elsewhere);
+    make_closed_folder(game);
+    make_closed_folder(elsewhere);
     write_file(elsewhere / "wall", old_bytes("BULLETIN.WAL"));
     write_file(elsewhere / "world", old_bytes("LOCATION.DAT"));
     fs::create_symlink(elsewhere / "wall", game / "BULLETIN.WAL");

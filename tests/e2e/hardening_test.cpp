@@ -672,8 +672,8 @@ TEST(RunsTurn, RunsInTwoDirectoriesThatShareOneWorldTakeTurns) {
         ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
         const fs::path first = scratch / "first";
         const fs::path second = scratch / "second";
-        fs::create_directory(first);
-        fs::create_directory(second);
+        make_closed_folder(first);
+        make_closed_folder(second);
         write_same_size_old_game(first);
         fs::create_symlink(first / "LOCATION.DAT", second / "LOCATION.DAT");
         std::vector<StartedRun> started;

@@ -142,8 +142,9 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     // LOCATION.DAT -> deep/LOCATION.DAT, deep -> elsewhere/one, whose two/ holds a link to the
     // file in three/: links in a name's middle and at its end, relative and absolute, all of
     // them root's in folders that only root can write.
-    fs::create_directories(g.elsewhere / "one" / "two");
-    fs::create_directories(g.elsewhere / "three");
+    make_closed_folder(g.elsewhere / "one");
+    make_closed_folder(g.elsewhere / "one" / "two");
+    make_closed_folder(g.elsewhere / "three");
     fs::rename(g.game / "LOCATION.DAT", g.elsewhere / "three" / "world");
     fs::create_symlink("../../three/world", g.elsewhere / "one" / "two" / "LOCATION.DAT");
     fs::create_symlink(g.elsewhere / "one" / "two", g.elsewhere / "deep");
@@ -529,7 +530,7 @@ TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
     for (const bool players_can_write : {false, true}) {
         SharedGame g;
         fs::permissions(g.game, players_can_write ? fs::perms::all : fs::perms(0755));
-        fs::create_directory(g.game / "bin");
+        make_closed_folder(g.game / "bin");
         fs::copy_file(newgame_program(), g.game / "bin" / "newgame");
         fs::copy_file(newgame_command_program(), g.game / "bin" / "newgame-command");
         const fs::path mark = g.scratch / "started";
@@ -889,7 +890,8 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
     }
     SharedGame g;
     fs::permissions(g.game, fs::perms(0755));
-    fs::create_directories(g.elsewhere / "a" / "b");
+    make_closed_folder(g.elsewhere / "a");
+    make_closed_folder(g.elsewhere / "a" / "b");
     fs::create_symlink(g.elsewhere / "a", g.elsewhere / "to-a");
     for (const char* name : RUN_FILES) {
         fs::rename(g.game / name, g.elsewhere / "a" / "b" / name);

@@ -124,9 +124,10 @@ PrivateRunFolder::~PrivateRunFolder() {
 namespace {
 
 // What a test writes stays in the build tree: scratch folders and tmux's sockets go to its
-// temporary folder. The modes of what a test makes are the test's own, whatever the
-// builder's umask: a folder made for the operator is open to nobody else unless the test
-// opens it (newgame counts a group-writable folder as the players'). Every test process takes its
+// temporary folder. The builder's umask (0002 and 0007 are common) stays in force, as the
+// operator's would: a test that needs a folder closed to the players sets its mode itself
+// (make_closed_folder, ScratchDirectory), as newgame counts a group-writable folder as the
+// players'. Every test process takes its
 // runs' turns in a place of its own: root's in a /run of its own, a normal user's in a runtime and
 // home folder of its own there. A test may hold the turn for seconds (a traced run, an interpreter
 // kept waiting for a signal), and one shared place would hold up the runs of every other test on
@@ -142,7 +143,6 @@ const char* temporary_folder() {
 class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
     void SetUp() override {
-        umask(022);
         setenv("TMPDIR", temporary_folder(), 1);
         setenv("TMUX_TMPDIR", temporary_folder(), 1);
         if (geteuid() == 0) {
