@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #if defined(_WIN32)
@@ -21,15 +19,19 @@
 namespace newgame::testing {
 
 // Each test in a fresh folder below the temporary folder (the build tree's, on Linux), as the
-// current directory; removed afterwards with whatever the test's steps left in it.
+// current directory; removed afterwards with whatever the test's steps left in it. The folder
+// is named after the test, so that a death test's child that runs the test afresh (as on
+// Windows) works in the folder that the test then looks at.
 class InScratchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        static std::atomic<unsigned> made{0};
-        const unsigned tag = std::random_device{}();
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = std::filesystem::temp_directory_path() /
-                  ("newgame-unit-" + std::to_string(tag) + "-" + std::to_string(++made));
-        std::filesystem::create_directory(folder_);
+                  (std::string("newgame-unit-") + test->test_suite_name() + "." + test->name());
+        if (!::testing::internal::InDeathTestChild()) {
+            std::filesystem::remove_all(folder_);
+        }
+        std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
     }
