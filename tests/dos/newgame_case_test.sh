@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # NEWGAME.COM's ends on DOS, run in DOSBox, each beside the Linux build in the same case
 # where Linux has it: the report's bytes, the errorlevel (the failure code) and the files,
-# both clocks frozen at one reading so that the games can be compared byte for byte.
+# both clocks frozen at one reading so that the games can be compared byte for byte, and
+# with the tests' model of the run (GAME_MODEL_FILES) where the case says what it leaves.
 #   newgame_case_test.sh RUNNER NEWGAME.COM FROZEN.COM COMMAND.COM HOST_NEWGAME \
-#                        FAKETIME_LIBRARY CASE
+#                        FAKETIME_LIBRARY CASE GAME_MODEL_FILES
 # CASE: old_dos, missing_interpreter, not_a_program, late_comspec, no_comspec,
 # read_only_world, disk_full, directory, arguments.
 # Ends with 77 (skipped) where the case needs root and this is not.
 set -euo pipefail
 runner=$1 newgame_com=$2 frozen=$3 interpreter_probe=$4 host_newgame=$5 faketime=$6 case=$7
+model=$8
 . "$(dirname "$0")/newgame_common.sh"
 
 reading="2024-02-29 12:34:56.78"
@@ -44,6 +46,20 @@ expect_same_failure() {
     if ! diff -r "$scratch/linux" "$scratch/dos" >&2; then
         fail "$what: the games differ"
     fi
+}
+
+# The game files of FOLDER are the model's over the old game: a whole run's, or one's that
+# stopped at the first step on STOPPED_AT.
+expect_model_game() {
+    local folder=$1 what=$2 stopped_at=${3:-}
+    local expected=$scratch/model.$RANDOM
+    "$model" "$reading" "$scratch/old" "$expected" ${stopped_at:+"$stopped_at"} ||
+        { fail "$what: the model gave no files"; return; }
+    for name in "${GAME_FILES[@]}"; do
+        if [ -e "$expected/$name" ]; then
+            cmp "$expected/$name" "$folder/$name" >&2 || fail "$what: $name is not the model's"
+        fi
+    done
 }
 
 needs_root() {
@@ -131,6 +147,7 @@ no_comspec)
     for name in "${GAME_FILES[@]}"; do
         cmp "$scratch/linux/$name" "$scratch/dos/$name" >&2 || fail "no COMSPEC: $name differs"
     done
+    expect_model_game "$scratch/dos" "no COMSPEC"
     ;;
 read_only_world)
     # DOSBox run as root opens a 0444 file for writing: both builds run as another user.
@@ -144,6 +161,7 @@ read_only_world)
     [ "$(cat "$scratch/dos.status")" != 0 ] || fail "a read-only world: the run went on"
     cmp -s "$scratch/old/LOCATION.DAT" "$scratch/dos/LOCATION.DAT" ||
         fail "a read-only world: LOCATION.DAT changed"
+    expect_model_game "$scratch/dos" "a read-only world" LOCATION.DAT
     ;;
 disk_full)
     # C: on a file system of 12 KiB, which the old game does not fit: a new game in an empty
@@ -182,6 +200,7 @@ directory)
     expect_same_failure 75 "a directory for ASCI-MAP"
     [[ "$(cat "$scratch/dos.out")" == $'\r\nPath/File access error '* ]] ||
         fail "a directory for ASCI-MAP: not Path/File access error"
+    expect_model_game "$scratch/dos" "a directory for ASCI-MAP" ASCI-MAP
     ;;
 arguments)
     # DOS's newgame takes no arguments and answers no questions: the tail is ignored, and the
@@ -192,6 +211,7 @@ arguments)
     if ! diff -r "$scratch/linux" "$scratch/dos" >&2; then
         fail "a command tail: the games differ"
     fi
+    expect_model_game "$scratch/dos" "a command tail"
     ;;
 *)
     echo "unknown case $case" >&2

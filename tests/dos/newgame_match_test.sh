@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # One clock reading, frozen on both systems: NEWGAME.COM under FROZEN.COM in DOSBox and the
-# Linux build under libfaketime start a new game over the same old one. The four files must
-# be byte for byte the same, the old world's tail kept, and the WISP files deleted by
-# DOSBox's own COMMAND.COM.
+# Linux build under libfaketime start a new game over the same old one. The four files of
+# each must be byte for byte those of the tests' model of a good run (GAME_MODEL_FILES), the
+# old world's tail kept, and the WISP files deleted by DOSBox's own COMMAND.COM.
 #   newgame_match_test.sh RUNNER NEWGAME.COM FROZEN.COM HOST_NEWGAME FAKETIME_LIBRARY \
-#                         "YYYY-MM-DD HH:MM:SS.CC"
+#                         "YYYY-MM-DD HH:MM:SS.CC" GAME_MODEL_FILES
 set -euo pipefail
-runner=$1 newgame_com=$2 frozen=$3 host_newgame=$4 faketime=$5 reading=$6
+runner=$1 newgame_com=$2 frozen=$3 host_newgame=$4 faketime=$5 reading=$6 model=$7
 . "$(dirname "$0")/newgame_common.sh"
 
 make_old_game "$scratch/old"
@@ -29,8 +29,12 @@ IFS='- ' read -r year month day _ <<<"$reading"
 expected_wall="New Game Started On $month-$day-$year"$'\r'
 [ "$(cat "$scratch/linux/BULLETIN.WAL")" = "$expected_wall" ] ||
     fail "the Linux build did not read the frozen clock: $(od -c "$scratch/linux/BULLETIN.WAL")"
-for name in "${GAME_FILES[@]}"; do
-    cmp "$scratch/linux/$name" "$scratch/dos/$name" >&2 || fail "$name differs for $reading"
+"$model" "$reading" "$scratch/old" "$scratch/model" || fail "the model gave no files"
+for build in linux dos; do
+    for name in "${GAME_FILES[@]}"; do
+        cmp "$scratch/model/$name" "$scratch/$build/$name" >&2 ||
+            fail "$build: $name is not the model's for $reading"
+    done
 done
 # The tail after the last room, as the old world had it.
 for build in linux dos; do

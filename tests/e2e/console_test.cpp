@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/syscall.h>
 #include <thread>
@@ -314,15 +316,24 @@ TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
 
 // A run that another run of the operator's holds up for the whole wait stops before step 1:
 // the screen is not cleared, and the report is the full one, with the key wait.
+// Root's turn is in /run, a normal user's in its own runtime folder (the test process's own).
 TEST_F(Console, RunRefusedItsTurnReportsAndWaitsForAKey) {
-    const PrivateRunFolder run_folder;
-    if (!run_folder.mounted()) {
-        GTEST_SKIP() << run_folder.why_not();
+    std::optional<PrivateRunFolder> run_folder;
+    std::string runs_lock = "/run/newgame.lock";
+    if (is_root()) {
+        run_folder.emplace();
+        if (!run_folder->mounted()) {
+            GTEST_SKIP() << run_folder->why_not();
+        }
+    } else {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(runtime, nullptr);
+        runs_lock = std::string(runtime) + "/newgame.lock";
     }
-    write_file("/run/newgame.lock", "");
+    write_file(runs_lock, "");
     // The pane's shell holds the turn; newgame opens the lock file afresh and must wait.
     TmuxPane pane = pane_running(
-        dir_, pane_script("exec 9</run/newgame.lock && flock -x 9 && " + newgame_with("", "")));
+        dir_, pane_script("exec 9<'" + runs_lock + "' && flock -x 9 && " + newgame_with("", "")));
     ASSERT_TRUE(pane.started());
     go(dir_);
     ASSERT_TRUE(pane.await_line(KEY_PROMPT)) << pane.dump();

@@ -4,6 +4,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "game_model.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <ostream>
@@ -46,12 +48,24 @@ class OnAMedium : public ::testing::Test {
     }
 };
 
-// Root ignores file permissions, so these runs are made as an unprivileged user.
+// Root ignores file permissions, so root's runs here are made as an unprivileged user, who
+// gets the game; a normal user's runs are its own, on its own files.
 class AsAnotherUser : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!why_not_as_nobody().empty()) {
+        if (is_root() && !why_not_as_nobody().empty()) {
             GTEST_SKIP() << why_not_as_nobody();
+        }
+    }
+    static std::vector<std::string> as_runs_user() {
+        return is_root() ? AS_NOBODY : std::vector<std::string>{};
+    }
+    // The game's files become the user's of the run.
+    static void give_to_runs_user(const fs::path& dir) {
+        if (is_root()) {
+            for (const char* name : RUN_FILES) {
+                ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
+            }
         }
     }
 };
@@ -90,9 +104,11 @@ void leave_one_page_for_the_world(TmpfsDirectory& dir) {
     ASSERT_NO_FATAL_FAILURE(dir.fill_leaving(1));
 }
 
-// Furnished rooms: container, lock and trap as in the good run, every slot empty.
+// Furnished rooms: container, lock and trap as the model's furnishing gives them, every slot
+// empty.
 std::string furnished_room(std::size_t room) {
-    return good_files().at("LOCATION.DAT").substr(room * RECORD, 3) + std::string(30, '0');
+    const std::string& world = model_run().furnished_world;
+    return room < ROOMS ? world.substr(room * RECORD, RECORD) : std::string();
 }
 
 class DiskFull : public OnAMedium {};
@@ -213,6 +229,58 @@ TEST_P(ReadOnlyMount, FileIsPermissionDenied) {
 INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyMount, ::testing::ValuesIn(STOP_AT_EACH_FILE),
                          file_case_name);
 
+// The same media without a mount, for any builder: strace makes the opening of one game file
+// fail as a read-only medium (EROFS), a full disk or no inode left (ENOSPC) or a spent quota
+// (EDQUOT) would make it. The clock is frozen by the tests' own preload, which leaves nothing
+// behind for a process this test does not know.
+struct MediumCase {
+    const char* error;
+    bool file_there; // the old game's file, or none, so that the opening creates it
+    FailureCode code;
+};
+constexpr std::array<MediumCase, 3> MEDIUM_CASES = {{
+    {"EROFS", true, FailureCode::permission_denied},
+    {"ENOSPC", false, FailureCode::too_many_files},
+    {"EDQUOT", false, FailureCode::too_many_files},
+}};
+
+TEST(MediumAtTheOpening, ReadOnlyFullOrOverQuotaStopsTheRunAtThatFile) {
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    std::tm frozen{};
+    ASSERT_NE(strptime(FROZEN_TIME, "%Y-%m-%d %H:%M:%S", &frozen), nullptr);
+    const std::string clock =
+        "NEWGAME_TEST_CLOCK=" + std::to_string(timegm(&frozen)) + ".000000000";
+    for (const MediumCase& medium : MEDIUM_CASES) {
+        for (const StopCase& stop : STOP_AT_EACH_FILE) {
+            const std::string name = RUN_FILES[stop.failing];
+            SCOPED_TRACE(std::string(medium.error) + " at the opening of " + name);
+            ScratchDirectory dir;
+            write_old_game(dir.path());
+            if (!medium.file_there) {
+                fs::remove(dir / name);
+            }
+            const ProgramRun run =
+                run_newgame({.directory = dir.path(),
+                             .frozen_time = std::nullopt,
+                             .arguments = {"-s", "KILL", HANG_SECONDS, "strace", "-o", "/dev/null",
+                                           "-P", name, "-e", "trace=openat", "-e",
+                                           std::string("inject=openat:error=") + medium.error, "-E",
+                                           std::string("LD_PRELOAD=") + FROZEN_CLOCK_PRELOAD_PATH,
+                                           "-E", clock, "-E", "TZ=UTC", newgame_program().string()},
+                             .program = "timeout"});
+            expect_failure(run, medium.code, stop.source_file);
+            expect_stopped_at(dir.path(), stop.failing, old_game());
+            if (medium.file_there) {
+                EXPECT_EQ(read_file(dir / name), old_bytes(name));
+            } else {
+                EXPECT_FALSE(fs::exists(dir / name));
+            }
+        }
+    }
+}
+
 // A file system with no inode left is a directory that is full.
 class NoInodeLeft : public OnAMedium, public ::testing::WithParamInterface<StopCase> {};
 
@@ -272,15 +340,16 @@ TEST_P(ReadOnlyForTheUser, FileIsPathFileAccessError) {
     const std::string name = RUN_FILES[stop.failing];
     ScratchDirectory dir;
     write_old_game(dir.path());
-    for (const char* other : RUN_FILES) {
-        ASSERT_EQ(chown((dir / other).c_str(), NOBODY, NOBODY), 0);
+    ASSERT_NO_FATAL_FAILURE(give_to_runs_user(dir.path()));
+    // Root's and readable by all, or the builder's own and read-only (0444): the user of the
+    // run may read it, not write it.
+    if (is_root()) {
+        ASSERT_EQ(chown((dir / name).c_str(), 0, 0), 0);
     }
-    // Owned by root and readable by all: the user of the run may read it, not write it.
-    ASSERT_EQ(chown((dir / name).c_str(), 0, 0), 0);
-    ASSERT_EQ(chmod((dir / name).c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir / name).c_str(), is_root() ? 0644 : 0444), 0);
 
     // A location file that may only be read is opened, and its first record write fails.
-    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY}),
+    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = as_runs_user()}),
                    C::path_file_access_error,
                    name == "LOCATION.DAT" ? "furnish_rooms.cpp" : stop.source_file);
     expect_stopped_at(dir.path(), stop.failing, old_game());
@@ -294,17 +363,16 @@ INSTANTIATE_TEST_SUITE_P(EachFile, ReadOnlyForTheUser, ::testing::ValuesIn(STOP_
 TEST_F(AsAnotherUser, WorldFileWriteOnlyIsPathFileAccessErrorAtThePlacement) {
     ScratchDirectory dir;
     write_old_game(dir.path());
-    for (const char* name : RUN_FILES) {
-        ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(give_to_runs_user(dir.path()));
     ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0200), 0);
 
-    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = AS_NOBODY}),
+    expect_failure(run_newgame({.directory = dir.path(), .command_prefix = as_runs_user()}),
                    C::path_file_access_error, "place_items.cpp");
     EXPECT_EQ(read_file(dir / "BULLETIN.WAL"), new_bytes("BULLETIN.WAL"));
     EXPECT_EQ(read_file(dir / "PLAYER.IDX"), new_bytes("PLAYER.IDX"));
     EXPECT_EQ(read_file(dir / "ASCI-MAP"), old_bytes("ASCI-MAP"));
     // Every room furnished as in the good run, every slot still empty, the tail as it was.
+    ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0600), 0); // for a normal user to read
     const std::string world = read_file(dir / "LOCATION.DAT");
     ASSERT_EQ(world.size(), old_bytes("LOCATION.DAT").size());
     for (std::size_t room = 0; room < ROOMS; ++room) {
@@ -425,8 +493,8 @@ TEST(OldFiles, SymbolicLinksToOrdinaryFilesAreWrittenThrough) {
     ScratchDirectory scratch;
     const fs::path game = scratch / "game";
     const fs::path elsewhere = scratch / "elsewhere";
-    fs::create_directories(game);
-    fs::create_directories(elsewhere);
+    make_closed_folder(game);
+    make_closed_folder(elsewhere);
     write_file(elsewhere / "wall", old_bytes("BULLETIN.WAL"));
     write_file(elsewhere / "world", old_bytes("LOCATION.DAT"));
     fs::create_symlink(elsewhere / "wall", game / "BULLETIN.WAL");

@@ -4,6 +4,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "game_model.hpp"
 #include "mounts.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
@@ -18,10 +19,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -228,6 +231,90 @@ TEST(StandardHandles, ClosedAtStartNeverCarryTheReportIntoAGameFile) {
     }
 }
 
+// The same closed handles met by the program itself: the clock is frozen by the tests' own
+// preload, which opens nothing, so that no preload takes a closed descriptor before the
+// program looks. A trace of the exec shows from outside that the program found each of them
+// closed; the files are the model's (the bulletin and the index new, the world furnished and
+// never read back, the map old), whoever runs the tests: root runs the program as another
+// user, a normal user as itself on its own write-only world.
+TEST(StandardHandles, ClosedForTheProgramItselfNeverCarryTheReportIntoAGameFile) {
+    if (is_root() && !why_not_as_nobody().empty()) {
+        GTEST_SKIP() << why_not_as_nobody();
+    }
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    std::tm noon{};
+    ASSERT_NE(strptime(FROZEN_TIME, "%Y-%m-%d %H:%M:%S", &noon), nullptr);
+    const std::vector<std::string> clock = {
+        std::string("LD_PRELOAD=") + FROZEN_CLOCK_PRELOAD_PATH,
+        "NEWGAME_TEST_CLOCK=" + std::to_string(timegm(&noon)) + ".000000000", "TZ=UTC"};
+    GameFiles expected = model_files();
+    expected["LOCATION.DAT"] = model_run().furnished_world;
+    expected["ASCI-MAP"] = same_size_old_game().at("ASCI-MAP");
+
+    const std::pair<const char*, std::vector<int>> closings[] = {
+        {"exec <&-;", {0}},
+        {"exec >&-;", {1}},
+        {"exec 2>&-;", {2}},
+        {"exec <&- >&- 2>&-;", {0, 1, 2}},
+    };
+    for (const auto& [closing, closed] : closings) {
+        SCOPED_TRACE(closing);
+        ScratchDirectory dir;
+        ScratchDirectory traces;
+        write_same_size_old_game(dir.path());
+        if (is_root()) {
+            for (const char* name : RUN_FILES) {
+                ASSERT_EQ(chown((dir / name).c_str(), NOBODY, NOBODY), 0);
+            }
+        }
+        ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0200), 0);
+        const fs::path trace = traces / "exec";
+        std::vector<std::string> prefix = {"strace",       "-f", "-o",
+                                           trace.string(), "-e", "trace=execve,fcntl"};
+        if (is_root()) {
+            prefix = joined(prefix, AS_NOBODY);
+        }
+        prefix = joined(prefix, {"sh", "-c", std::string(closing) + " exec \"$@\"", "sh"});
+        const ProgramRun run = run_newgame({.directory = dir.path(),
+                                            .frozen_time = std::nullopt,
+                                            .environment = clock,
+                                            .command_prefix = prefix});
+        EXPECT_EQ(run.exit_status, static_cast<int>(C::path_file_access_error)) << run.output;
+        ASSERT_EQ(chmod((dir / "LOCATION.DAT").c_str(), 0600), 0); // for a normal user to read
+        const GameFiles left = game_files(dir.path());
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(left.at("LOCATION.DAT").find("TORVALE"), std::string::npos);
+
+        // The program's first look at each standard handle, after its exec.
+        std::ifstream lines(trace);
+        std::string pid;
+        std::vector<int> found_closed;
+        std::set<int> looked_at;
+        const std::string exec_of = "execve(\"" + newgame_program().string() + "\"";
+        for (std::string line; std::getline(lines, line);) {
+            const std::string line_pid = line.substr(0, line.find(' '));
+            if (pid.empty()) {
+                if (line.find(exec_of) != std::string::npos && line.ends_with("= 0")) {
+                    pid = line_pid;
+                }
+                continue;
+            }
+            for (int handle = 0; handle <= 2; ++handle) {
+                const std::string look = "fcntl(" + std::to_string(handle) + ", F_GETFD)";
+                if (line_pid == pid && line.find(look) != std::string::npos &&
+                    looked_at.insert(handle).second && line.find("EBADF") != std::string::npos) {
+                    found_closed.push_back(handle);
+                }
+            }
+        }
+        ASSERT_FALSE(pid.empty()) << "no exec of newgame in the trace";
+        EXPECT_EQ(looked_at.size(), 3U);
+        EXPECT_EQ(found_closed, closed);
+    }
+}
+
 // A COMSPEC interpreter of the test's own: a shell script that deletes nothing, in a folder
 // of the operator's below the directory.
 std::string interpreter_script(const fs::path& dir, const std::string& body) {
@@ -425,22 +512,32 @@ TEST(RunsTurn, PlayerHoldsNoRunUp) {
     EXPECT_EQ(game_files(dir.path()), good_files());
 }
 
+// Root's runs take their turn in /run, a normal user's in its own runtime folder (the test
+// process's own, see mounts.cpp): a run of the operator's holds it either way.
 TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNothing) {
     if (run_command({"flock", "-V"}) != 0) {
         GTEST_SKIP() << "flock(1) is not installed";
     }
-    const PrivateRunFolder run_folder;
-    if (!run_folder.mounted()) {
-        GTEST_SKIP() << run_folder.why_not();
+    std::optional<PrivateRunFolder> run_folder;
+    fs::path runs_lock = ROOTS_RUNS_LOCK;
+    if (is_root()) {
+        run_folder.emplace();
+        if (!run_folder->mounted()) {
+            GTEST_SKIP() << run_folder->why_not();
+        }
+    } else {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(runtime, nullptr);
+        runs_lock = fs::path(runtime) / "newgame.lock";
     }
     ScratchDirectory dir;
     write_old_game(dir.path()); // its good run made before the turn is held
     write_file(dir / "WISP1.DAT", "old wisp");
     const Snapshot before = snapshot(dir.path());
     // A run of the operator's that never ends holds the turn.
-    write_file(ROOTS_RUNS_LOCK, "");
-    ASSERT_EQ(chmod(ROOTS_RUNS_LOCK.c_str(), 0644), 0);
-    const LockHolder stuck_run(ROOTS_RUNS_LOCK);
+    write_file(runs_lock, "");
+    ASSERT_EQ(chmod(runs_lock.c_str(), 0644), 0);
+    const LockHolder stuck_run(runs_lock);
     ASSERT_TRUE(stuck_run.held());
     const ProgramRun run = run_newgame({.directory = dir.path(), .command_prefix = BOUNDED});
     // No interpreter was started: it would have deleted WISP1.DAT, or said so.
@@ -448,17 +545,21 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
     EXPECT_EQ(snapshot(dir.path()), before);
     // The lock file was made readable by all; the run closed it to everybody else.
     struct stat status {};
-    ASSERT_EQ(stat(ROOTS_RUNS_LOCK.c_str(), &status), 0);
+    ASSERT_EQ(stat(runs_lock.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600U);
 }
 
 // An operator who is not root: the runs' lock is in the runtime directory the environment
 // names, or else in the home directory, when the place and every folder on the way to it are
-// safe from the players; never through a link, never in the game directory.
+// safe from the players; never through a link, never in the game directory. Root plays the
+// operator as another user; a normal user is the operator itself, with folders of its own for
+// root's (the one it cannot write, 0555) and its own group for the players'.
 TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
-    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+    if (const std::string& why = why_not_as_nobody(); is_root() && !why.empty()) {
         GTEST_SKIP() << why;
     }
+    const uid_t operator_id = is_root() ? NOBODY : geteuid();
+    const uid_t roots_id = is_root() ? 0 : geteuid();
     struct PlaceCase {
         const char* what;
         // XDG_RUNTIME_DIR, in the scratch folder; one that begins with "./" is handed on as
@@ -474,6 +575,10 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
         {"a runtime directory sticky and open to all", "sticky", "home", "home/.newgame.lock"},
         {"a runtime directory in a folder that others may write", "shared/inner", "home",
          "home/.newgame.lock"},
+        {"a runtime directory that its group may write (2770)", "group", "home",
+         "home/.newgame.lock"},
+        {"a runtime directory in a folder that its group may write (2775)", "grouped/inner", "home",
+         "home/.newgame.lock"},
         {"a runtime directory by a link", "link", "home", "home/.newgame.lock"},
         {"a relative runtime directory, which names one in the game directory", "./runtime", "home",
          "home/.newgame.lock"},
@@ -482,38 +587,46 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
     const std::vector<std::string> every_lock = {
         "own/newgame.lock",          "open/newgame.lock",  "sticky/newgame.lock",
         "shared/inner/newgame.lock", "home/.newgame.lock", "roots/.newgame.lock",
-        "game/runtime/newgame.lock"};
+        "game/runtime/newgame.lock", "group/newgame.lock", "grouped/inner/newgame.lock"};
     for (const PlaceCase& place : cases) {
         SCOPED_TRACE(place.what);
         ScratchDirectory scratch;
         ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
         const auto folder = [&](const std::string& name, uid_t owner, mode_t mode) {
             fs::create_directory(scratch / name);
-            ASSERT_EQ(chown((scratch / name).c_str(), owner, owner), 0);
+            if (is_root()) {
+                ASSERT_EQ(chown((scratch / name).c_str(), owner, owner), 0);
+            }
             ASSERT_EQ(chmod((scratch / name).c_str(), mode), 0);
         };
-        folder("game", NOBODY, 0755);
-        folder("game/runtime", NOBODY, 0700);
-        folder("own", NOBODY, 0700);
-        folder("open", NOBODY, 0777);
-        folder("sticky", NOBODY, 01777);
-        folder("shared", 0, 0777);
-        folder("shared/inner", NOBODY, 0700);
-        folder("home", NOBODY, 0700);
-        folder("roots", 0, 0755);
+        folder("game", operator_id, 0755);
+        folder("game/runtime", operator_id, 0700);
+        folder("own", operator_id, 0700);
+        folder("open", operator_id, 0777);
+        folder("sticky", operator_id, 01777);
+        folder("shared", roots_id, 0777);
+        folder("shared/inner", operator_id, 0700);
+        folder("group", operator_id, 02770);
+        folder("grouped", roots_id, 02775);
+        folder("grouped/inner", operator_id, 0700);
+        folder("home", operator_id, 0700);
         fs::create_symlink(scratch / "own", scratch / "link");
-        ASSERT_EQ(lchown((scratch / "link").c_str(), NOBODY, NOBODY), 0);
+        if (is_root()) {
+            ASSERT_EQ(lchown((scratch / "link").c_str(), NOBODY, NOBODY), 0);
+        }
 
         RunOptions options{.directory = scratch / "game",
                            .environment = {"HOME=" + (scratch / place.home).string()},
                            .unset_environment = {"XDG_RUNTIME_DIR"},
-                           .command_prefix = joined(BOUNDED, AS_NOBODY)};
+                           .command_prefix = is_root() ? joined(BOUNDED, AS_NOBODY) : BOUNDED};
         if (place.runtime) {
             options.environment.push_back("XDG_RUNTIME_DIR=" +
                                           (place.runtime->starts_with("./")
                                                ? *place.runtime
                                                : (scratch / *place.runtime).string()));
         }
+        // Made last: a folder the operator cannot write, root's or (for a normal user) its own.
+        folder("roots", roots_id, is_root() ? 0755 : 0555);
         const ProgramRun run = run_newgame(options);
         EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
         for (const std::string& lock : every_lock) {
@@ -523,7 +636,7 @@ TEST(RunsTurn, OperatorsOwnPlaceIsUsedOnlyWhenNoPlayerCanReachIt) {
             if (there) {
                 EXPECT_TRUE(S_ISREG(status.st_mode)) << lock;
                 EXPECT_EQ(status.st_mode & 07777, 0600U) << lock;
-                EXPECT_EQ(status.st_uid, NOBODY) << lock;
+                EXPECT_EQ(status.st_uid, operator_id) << lock;
             }
         }
         EXPECT_EQ(directory_listing(scratch / "game"),
@@ -564,8 +677,8 @@ TEST(RunsTurn, RunsInTwoDirectoriesThatShareOneWorldTakeTurns) {
         ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
         const fs::path first = scratch / "first";
         const fs::path second = scratch / "second";
-        fs::create_directory(first);
-        fs::create_directory(second);
+        make_closed_folder(first);
+        make_closed_folder(second);
         write_same_size_old_game(first);
         fs::create_symlink(first / "LOCATION.DAT", second / "LOCATION.DAT");
         std::vector<StartedRun> started;
@@ -748,13 +861,13 @@ TEST(CommandInterpreter, NamesWithCodePageLettersAreMatched) {
 
 // A name the interpreter cannot delete is shown to the operator, and a player chose it: no
 // byte that a terminal could act on reaches the screen.
+// Root runs the interpreter as a player in root's directory; a normal user as itself in its
+// own directory that nobody may write (0555).
 TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText) {
-    if (const std::string& why = why_not_as_nobody(); !why.empty()) {
+    if (const std::string& why = why_not_as_nobody(); is_root() && !why.empty()) {
         GTEST_SKIP() << why;
     }
     ScratchDirectory dir;
-    // A directory the player cannot change: every delete is refused.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::pair<const char*, const char*> names[] = {
         {"WISP\xC2\x9B"
          "2J.DAT",
@@ -767,10 +880,12 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
     for (const auto& [name, shown] : names) {
         write_file(dir / name, "old wisp");
     }
+    // A directory the user of the run cannot change: every delete is refused.
+    ASSERT_EQ(chmod(dir.path().c_str(), is_root() ? 0755 : 0555), 0);
     const ProgramRun run =
         run_newgame({.directory = dir.path(),
                      .frozen_time = std::nullopt,
-                     .command_prefix = AS_NOBODY,
+                     .command_prefix = is_root() ? AS_NOBODY : std::vector<std::string>{},
                      .arguments = {newgame_command_program().string(), "/C", "DEL WISP*.DAT"},
                      .program = "env"});
     std::vector<std::string> lines;
@@ -792,6 +907,7 @@ TEST(CommandInterpreter, NamesItCannotDeleteReachTheTerminalOnlyAsPrintableText)
     for (const auto& [name, shown] : names) {
         EXPECT_TRUE(fs::exists(dir / name)) << shown;
     }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // so that the scratch folder can go
 }
 
 // A file the run creates keeps the owner's read and write whatever the umask, so that the next

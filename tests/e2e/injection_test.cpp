@@ -10,6 +10,7 @@
 #include "failure_report.hpp"
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "game_model.hpp"
 #include "old_game.hpp"
 #include "program_run.hpp"
 #include "strace_replay.hpp"
@@ -369,6 +370,57 @@ TEST_P(GoodRunTrace, ReplayOfTheWholeRunGivesItsFiles) {
                   good.before.count(name) != 0 ? good.before.at(name) : std::nullopt)
             << name;
     }
+}
+
+// What the replay rests on is itself held to the tests' model of a good run: the files the
+// traced run left, and the world after each of its writes, are the model's, so that every
+// prefix the injections compare with has the content the rules give.
+TEST_P(GoodRunTrace, EachWriteLeavesTheModelsFiles) {
+    const TracedRun& good = traced_good_run(GetParam());
+    ASSERT_FALSE(good.calls.empty());
+    ModelFiles old;
+    for (const auto& [name, bytes] : good.before) {
+        if (bytes) {
+            old[name] = *bytes;
+        }
+    }
+    Files expected;
+    for (const auto& [name, bytes] : model_files(FROZEN_TIME, old)) {
+        expected[name] = bytes;
+    }
+    expect_same_files(existing(good.files), expected, "the good run beside the model");
+
+    // The world after each of the model's record writes, in the run's order.
+    const ModelRun& model = model_run();
+    std::vector<std::string> worlds;
+    for (std::size_t step = 0; step < model.steps.size(); ++step) {
+        if (model.steps[step].kind == StepKind::writes &&
+            std::string(model.steps[step].file) == "LOCATION.DAT") {
+            worlds.push_back(files_after_steps(old, model.steps, step + 1).at("LOCATION.DAT"));
+        }
+    }
+    Replay replay{good.directory, good.before, {}};
+    std::size_t world_writes = 0;
+    for (std::size_t i = 0; i < good.calls.size(); ++i) {
+        const Call& call = good.calls[i];
+        const std::optional<std::string> object = concerned_object(replay, call);
+        apply_call(replay, call, i);
+        if (!object || !WRITING_CALLS.contains(call.name) || call.result <= 0) {
+            continue;
+        }
+        const std::optional<std::string>& now = replay.files[*object];
+        ASSERT_TRUE(now) << call.line;
+        if (*object == "LOCATION.DAT") {
+            ASSERT_LT(world_writes, worlds.size())
+                << "a write the model does not make: " << call.line;
+            EXPECT_EQ(*now, worlds[world_writes]) << "world write " << world_writes + 1;
+            ++world_writes;
+        } else {
+            // A text file is written from its start: what is there is the start of its text.
+            EXPECT_EQ(expected.at(*object)->rfind(*now, 0), 0U) << call.line;
+        }
+    }
+    EXPECT_EQ(world_writes, worlds.size());
 }
 
 // A position that the system refuses to move to (EINVAL from a positional read or write)

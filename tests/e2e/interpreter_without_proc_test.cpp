@@ -73,7 +73,11 @@ std::string place_interpreter_at_installed_path(const std::vector<fs::path>& nee
     if (mount("tmpfs", existing.c_str(), "tmpfs", 0, "size=16m,mode=0755") != 0) {
         return "cannot mount a tmpfs over " + existing.string() + ": " + std::strerror(errno);
     }
-    fs::create_directories(INSTALLED_INTERPRETER.parent_path());
+    // Folders of root's alone, whatever the builder's umask.
+    for (const fs::path& part : fs::relative(INSTALLED_INTERPRETER.parent_path(), existing)) {
+        existing /= part;
+        make_closed_folder(existing);
+    }
     fs::copy_file(newgame_command_program(), INSTALLED_INTERPRETER);
     return {};
 }

@@ -1,11 +1,13 @@
 // The whole run as an operator meets it: the built program in a fresh directory.
 #include "file_helpers.hpp"
 #include "game_files.hpp"
+#include "old_game.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace newgame::testing {
 namespace {
@@ -86,6 +88,35 @@ TEST(NewGameRun, FrozenNoonGivesTheKnownWorld) {
     }
     const std::vector<std::string> lines = crlf_lines(read_file(dir / "ASCI-MAP"));
     EXPECT_EQ(lines[1], "ROOM 2 TRUNK - R LOCKED,  TRAPPED,  NOTHING ENCLOSED 00 00 00 00 ");
+}
+
+// The clock's hundredths reach the world, truncated: each reading lies a few thousandths past
+// its hundredth (.01, .49, .50, .99), where rounding would give the next one. The preloaded
+// clock is first shown to give the reading to the nanosecond, so that the hundredth the run
+// sees is the one the model is given.
+TEST(NewGameRun, ReadingsWithHundredthsGiveTheModelsGame) {
+    const std::pair<const char*, const char*> readings[] = {
+        {"2026-03-05 12:00:00.019", "12:00:00.019000000"},
+        {"2026-03-05 12:00:00.499", "12:00:00.499000000"},
+        {"2026-03-05 12:00:00.505", "12:00:00.505000000"},
+        {"2026-12-31 23:59:59.999", "23:59:59.999000000"},
+    };
+    std::set<std::string> worlds;
+    for (const auto& [now, shown] : readings) {
+        ScratchDirectory probe;
+        const ProgramRun date = run_newgame({.directory = probe.path(),
+                                             .frozen_time = now,
+                                             .arguments = {"+%H:%M:%S.%N"},
+                                             .program = "/bin/date"});
+        ASSERT_EQ(date.output, std::string(shown) + "\n") << "the preloaded clock at " << now;
+
+        ScratchDirectory dir;
+        const ProgramRun run = run_newgame({.directory = dir.path(), .frozen_time = now});
+        EXPECT_EQ(run.exit_status, 0) << now;
+        EXPECT_EQ(game_files(dir.path()), good_files(now)) << now;
+        worlds.insert(read_file(dir / "LOCATION.DAT"));
+    }
+    EXPECT_EQ(worlds.size(), 4U);
 }
 
 TEST(NewGameRun, CompleteWorldHoldsEveryCopyWithinItsCodes) {

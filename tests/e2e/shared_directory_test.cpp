@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -141,8 +142,9 @@ TEST(LinksOnTheWay, LinksInTheOperatorsFoldersAreFollowedAtAnyDepth) {
     // LOCATION.DAT -> deep/LOCATION.DAT, deep -> elsewhere/one, whose two/ holds a link to the
     // file in three/: links in a name's middle and at its end, relative and absolute, all of
     // them root's in folders that only root can write.
-    fs::create_directories(g.elsewhere / "one" / "two");
-    fs::create_directories(g.elsewhere / "three");
+    make_closed_folder(g.elsewhere / "one");
+    make_closed_folder(g.elsewhere / "one" / "two");
+    make_closed_folder(g.elsewhere / "three");
     fs::rename(g.game / "LOCATION.DAT", g.elsewhere / "three" / "world");
     fs::create_symlink("../../three/world", g.elsewhere / "one" / "two" / "LOCATION.DAT");
     fs::create_symlink(g.elsewhere / "one" / "two", g.elsewhere / "deep");
@@ -269,6 +271,11 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
         {"a link of root's, in a directory anyone can write", fs::perms::all, true, true},
         {"a link of root's, in a sticky directory", fs::perms::all | fs::perms::sticky_bit, true,
          true},
+        {"root's file, in a directory its group can write (2775)", fs::perms(02775), false, true},
+        {"root's file, in a directory only its group can write (2770)", fs::perms(02770), false,
+         true},
+        {"a link of root's, in a directory its group can write (2775)", fs::perms(02775), true,
+         true},
         {"root's file, in the operator's own directory", fs::perms(0755), false, false},
     };
     for (const Case& c : cases) {
@@ -308,20 +315,22 @@ TEST(HardLinks, FileWithAnotherNameInAFolderOthersCanWriteIsNeverWritten) {
 
 // The interpreter that COMSPEC names is refused unless no player can put another program in
 // its place; a refused one stops the run where one that cannot start does, before any file.
+// Root is the operator and gives files to a player; a normal user is the operator itself and
+// runs every case that needs no other user.
 TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
-    if (!is_root()) {
-        GTEST_SKIP() << "needs root to give files to a player";
-    }
     struct Case {
         const char* what;
         // Makes the interpreter (a script that leaves a mark) and gives COMSPEC's value.
         std::function<std::string(const SharedGame&, const std::string& script)> make;
+        bool needs_a_player = false; // gives a file to another user
     };
     const Case cases[] = {
         {"a relative name, found in the game directory",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.game / "command.com", script);
-             give_to_player(g.game / "command.com");
+             if (is_root()) {
+                 give_to_player(g.game / "command.com");
+             }
              return std::string("command.com");
          }},
         {"a relative name with a folder",
@@ -336,6 +345,29 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              make_executable(folder / "interpreter", script);
              give_to_player(folder);
              return (folder / "interpreter").string();
+         },
+         true},
+        {"root's program in a folder its group can write (2775)",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "group";
+             fs::create_directory(folder);
+             set_mode(folder, 02775);
+             make_executable(folder / "interpreter", script);
+             return (folder / "interpreter").string();
+         }},
+        {"root's program in a folder only its group can enter and write (2770)",
+         [](const SharedGame& g, const std::string& script) {
+             const fs::path folder = g.scratch / "group-only";
+             fs::create_directory(folder);
+             set_mode(folder, 02770);
+             make_executable(folder / "interpreter", script);
+             return (folder / "interpreter").string();
+         }},
+        {"root's program that its group may write (0775)",
+         [](const SharedGame& g, const std::string& script) {
+             make_executable(g.elsewhere / "interpreter", script);
+             set_mode(g.elsewhere / "interpreter", 0775);
+             return (g.elsewhere / "interpreter").string();
          }},
         {"root's program in a folder anyone can write, not sticky",
          [](const SharedGame& g, const std::string& script) {
@@ -350,7 +382,8 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              make_executable(g.scratch / "interpreter", script);
              give_to_player(g.scratch / "interpreter");
              return (g.scratch / "interpreter").string();
-         }},
+         },
+         true},
         {"root's program that anyone may write",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
@@ -380,16 +413,22 @@ TEST(Interpreter, ComspecThatAPlayerCouldReplaceIsNeverStarted) {
              fs::create_symlink(g.elsewhere / "interpreter", g.scratch / "link");
              give_to_player(g.scratch / "link");
              return (g.scratch / "link").string();
-         }},
+         },
+         true},
         {"root's program behind a folder that is a player's link",
          [](const SharedGame& g, const std::string& script) {
              make_executable(g.elsewhere / "interpreter", script);
              fs::create_symlink(g.elsewhere, g.scratch / "tools");
              give_to_player(g.scratch / "tools");
              return (g.scratch / "tools" / "interpreter").string();
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
+        if (c.needs_a_player && !is_root()) {
+            std::cout << "not run without root, which gives files to a player: " << c.what << "\n";
+            continue;
+        }
         SharedGame g;
         const fs::path mark = g.scratch / "started";
         write_file(g.game / "WISP1.DAT", "old wisp");
@@ -491,13 +530,13 @@ constexpr long OPENAT = 257;
 // interpreter there, where a player can swap it: it is refused at start-up. A player who swaps
 // bin/ while the run starts the interpreter (the start is held by strace) changes nothing.
 TEST(Interpreter, ShippedInterpreterInAFolderPlayersCanWriteIsNeverStarted) {
-    if (!is_root() || !has_strace()) {
-        GTEST_SKIP() << "needs root and strace";
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
     }
     for (const bool players_can_write : {false, true}) {
         SharedGame g;
         fs::permissions(g.game, players_can_write ? fs::perms::all : fs::perms(0755));
-        fs::create_directory(g.game / "bin");
+        make_closed_folder(g.game / "bin");
         fs::copy_file(newgame_program(), g.game / "bin" / "newgame");
         fs::copy_file(newgame_command_program(), g.game / "bin" / "newgame-command");
         const fs::path mark = g.scratch / "started";
@@ -1043,7 +1082,8 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
     }
     SharedGame g;
     fs::permissions(g.game, fs::perms(0755));
-    fs::create_directories(g.elsewhere / "a" / "b");
+    make_closed_folder(g.elsewhere / "a");
+    make_closed_folder(g.elsewhere / "a" / "b");
     fs::create_symlink(g.elsewhere / "a", g.elsewhere / "to-a");
     for (const char* name : RUN_FILES) {
         fs::rename(g.game / name, g.elsewhere / "a" / "b" / name);
@@ -1058,6 +1098,38 @@ TEST(SmallStack, OpeningsThroughLinksNeedNoMoreStackThanAPlainRun) {
     EXPECT_EQ(world.size(), old_game().at("LOCATION.DAT").old_bytes.size());
     EXPECT_NE(world, old_game().at("LOCATION.DAT").old_bytes);
     EXPECT_EQ(read_file(g.elsewhere / "a" / "b" / "PLAYER.IDX"), good_files().at("PLAYER.IDX"));
+}
+
+// Another regular file swapped in between the look and the opening: a second name of a file
+// elsewhere (a player's hard link of root's file, say), which the look would have refused.
+// The opening meets another file than the one looked at; the run looks again and refuses it,
+// and the file behind the second name keeps every byte. strace traces a normal user's runs
+// too; a run that cannot be traced is skipped.
+TEST(LookThenOpen, RegularFileSwappedInBetweenIsLookedAtAgain) {
+    if (!has_strace() || run_command({"strace", "-o", "/dev/null", "true"}) != 0) {
+        GTEST_SKIP() << "strace cannot trace here (not installed, or ptrace refused)";
+    }
+    // A text file and the world, each opened its own way. The clock runs here, so the files
+    // before the stopped one are new but not any one run's: the later ones keep their bytes.
+    for (const std::size_t failing : {std::size_t{0}, std::size_t{2}}) {
+        const char* name = RUN_FILES[failing];
+        SCOPED_TRACE(name);
+        SharedGame g;
+        const fs::path secret = g.elsewhere / "secret";
+        write_file(secret, "the operator's own file\n");
+        const ProgramRun run = run_with_opening_held(g.game, name, [&] {
+            fs::rename(g.game / name, g.scratch / "moved-away");
+            fs::create_hard_link(secret, g.game / name);
+        });
+        expect_failure(run, C::permission_denied, OPENED_IN.at(failing));
+        EXPECT_EQ(read_file(secret), "the operator's own file\n");
+        EXPECT_EQ(read_file(g.scratch / "moved-away"), old_game().at(name).old_bytes);
+        for (std::size_t later = failing + 1; later < RUN_FILES.size(); ++later) {
+            EXPECT_TRUE(read_file(g.game / RUN_FILES[later]) ==
+                        old_game().at(RUN_FILES[later]).old_bytes)
+                << RUN_FILES[later] << " was changed";
+        }
+    }
 }
 
 } // namespace

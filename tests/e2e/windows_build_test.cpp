@@ -43,7 +43,8 @@ TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
     const char* readings[] = {"2026-03-05 12:00:00",         "2026-07-19 00:00:00",
                               "2026-12-31 23:59:59",         "2027-01-01 19:26:40",
                               "2030-02-28 06:07:08",         "2026-03-05 12:00:00.0600001",
-                              "2026-12-31 23:59:59.9900001", "2027-01-01 19:26:40.5000001"};
+                              "2026-12-31 23:59:59.9900001", "2027-01-01 19:26:40.5000001",
+                              "2026-03-05 12:00:00.499",     "2026-03-05 12:00:00.019"};
     for (const char* now : readings) {
         ScratchDirectory windows_dir;
         ScratchDirectory linux_dir;
@@ -60,6 +61,9 @@ TEST(WindowsBuild, SameClockReadingsGiveTheLinuxBuildsFilesByteForByte) {
         ASSERT_EQ(windows_run.exit_status, 0) << now << windows_run.output;
         ASSERT_EQ(linux_run.exit_status, 0) << now << linux_run.output;
         EXPECT_EQ(windows_run.output, linux_run.output) << now;
+        // Both builds' games are the tests' model's, not only each other's.
+        EXPECT_EQ(game_files(windows_dir.path()), good_files(now)) << now;
+        EXPECT_EQ(game_files(linux_dir.path()), good_files(now)) << now;
         const std::vector<std::string> names = directory_listing(linux_dir.path());
         ASSERT_EQ(directory_listing(windows_dir.path()), names) << now;
         for (const std::string& name : names) {

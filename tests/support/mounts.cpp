@@ -134,14 +134,14 @@ namespace {
 // temporary folder. Only the copies of the programs and a normal user's turns go to the
 // process's own folder under /tmp (process_folder.hpp), gone with the process, and the
 // scratch folders too where the build tree lies below a folder that others may write.
-// The modes of what a test makes are the test's own, whatever the builder's umask: a folder
-// made for the operator is open to nobody else unless the test opens it (newgame counts a
-// group-writable folder as the players'). Every test process takes its runs' turns in a place
-// of its own: root's in a /run of its own, a normal user's in a runtime and home folder of its
-// own. A test may hold the turn for seconds (a traced run, an interpreter kept waiting for a
-// signal), and one shared place would hold up the runs of every other test on the machine,
-// past the bound to a refusal. A test that needs a /run of its own within the process still
-// mounts another.
+// The builder's umask (0002 and 0007 are common) stays in force, as the operator's would: a
+// test that needs a folder closed to the players sets its mode itself (make_closed_folder,
+// ScratchDirectory), as newgame counts a group-writable folder as the players'. Every test
+// process takes its runs' turns in a place of its own: root's in a /run of its own, a normal
+// user's in a runtime and home folder of its own. A test may hold the turn for seconds (a
+// traced run, an interpreter kept waiting for a signal), and one shared place would hold up
+// the runs of every other test on the machine, past the bound to a refusal. A test that needs
+// a /run of its own within the process still mounts another.
 //
 // The build's temporary folder, unless the suite names another in the build tree (the Windows
 // suite's lies on the prefix's drive C:).
@@ -153,7 +153,6 @@ const char* temporary_folder() {
 class OwnPlacesForTheProcess : public ::testing::Environment {
   public:
     void SetUp() override {
-        umask(022);
         // Made before any mount namespace of the process's own, which its watcher would keep.
         const fs::path& own = process_folder();
         setenv("TMPDIR", scratch_place(temporary_folder()).c_str(), 1);

@@ -1,12 +1,12 @@
 #include "old_game.hpp"
 
 #include "file_helpers.hpp"
+#include "game_model.hpp"
 #include "program_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 
 namespace newgame::testing {
@@ -42,16 +42,7 @@ GameFiles game_files(const fs::path& dir) {
 const GameFiles& good_files(const std::string& frozen_time) {
     static std::map<std::string, GameFiles> runs;
     if (!runs.contains(frozen_time)) {
-        std::optional<fs::path> reference;
-        if (runs_under_launcher()) {
-            reference = program_from_environment("NEWGAME_REFERENCE_PROGRAM");
-            EXPECT_TRUE(reference) << "NEWGAME_REFERENCE_PROGRAM names no Linux newgame";
-        }
-        ScratchDirectory dir;
-        const ProgramRun run = run_newgame(
-            {.directory = dir.path(), .frozen_time = frozen_time, .program = reference});
-        EXPECT_EQ(run.exit_status, 0) << run.output;
-        runs[frozen_time] = game_files(dir.path());
+        runs[frozen_time] = model_files(frozen_time);
     }
     return runs[frozen_time];
 }

@@ -25,9 +25,8 @@ std::string random_bytes(std::size_t count, unsigned seed);
 using GameFiles = std::map<std::string, std::string>;
 GameFiles game_files(const std::filesystem::path& dir);
 
-// What a good run at this frozen time writes in an empty directory. Under a launcher these
-// are the files of the Linux build that NEWGAME_REFERENCE_PROGRAM names, which the program
-// under test must match byte for byte.
+// What a good run at this frozen time writes in an empty directory, as the tests' own model
+// of the run gives it (game_model.hpp); never the output of a program under test.
 const GameFiles& good_files(const std::string& frozen_time = FROZEN_TIME);
 
 // One game file in the directory of an old game.

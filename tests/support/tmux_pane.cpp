@@ -3,6 +3,8 @@
 #include "program_run.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +40,13 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& co
 
 TmuxPane::~TmuxPane() {
     run_command(tmux({"kill-server"}));
+    // The server leaves its socket behind; the tests' own tmux folder would fill with them.
+    const char* folder = std::getenv("TMUX_TMPDIR");
+    const std::filesystem::path socket =
+        std::filesystem::path(folder != nullptr && *folder != '\0' ? folder : "/tmp") /
+        ("tmux-" + std::to_string(geteuid())) / socket_;
+    std::error_code ignored;
+    std::filesystem::remove(socket, ignored);
 }
 
 std::vector<std::string> TmuxPane::tmux(std::vector<std::string> words) const {

@@ -1,3 +1,5 @@
+#include "death_test_support.hpp"
+
 #include "world/location_file.hpp"
 
 #include <gtest/gtest.h>
@@ -76,23 +78,41 @@ TEST(ItemCodes, AreTwoDigitsWithALeadingZero) {
     EXPECT_EQ(item_code_text(item_code(1)), "01");
 }
 
-// Failures end the program with their code, so they are checked as exits.
-TEST(LocationFileDeathTest, RecordNumberBelowOneIsBadRecordNumber) {
+// Failures end the program with their code and report, so they are checked as exits, each in
+// a folder of its own: the report names the step meant, not only a failure of its kind (a
+// failed opening would be another).
+class LocationFileDeathTest : public testing::InScratchFolder {};
+
+// The steps meant to fail, each on the line that its report names.
+// clang-format off
+constexpr int READ_BELOW_ONE_LINE = __LINE__ + 1;
+void read_below_one() { static_cast<void>(read_room(0)); }
+constexpr int OPEN_AGAIN_LINE = __LINE__ + 1;
+void open_again() { open_location_file(); }
+// clang-format on
+
+TEST_F(LocationFileDeathTest, RecordNumberBelowOneIsBadRecordNumber) {
     EXPECT_EXIT(
         {
+            testing::report_to_standard_error();
             open_location_file();
-            static_cast<void>(read_room(0));
+            read_below_one();
         },
-        ::testing::ExitedWithCode(63), "");
+        ::testing::ExitedWithCode(63),
+        testing::report_pattern(FailureCode::bad_record_number, "location_file_test.cpp",
+                                READ_BELOW_ONE_LINE));
 }
 
-TEST(LocationFileDeathTest, OpeningAnOpenChannelIsFileAlreadyOpen) {
+TEST_F(LocationFileDeathTest, OpeningAnOpenChannelIsFileAlreadyOpen) {
     EXPECT_EXIT(
         {
+            testing::report_to_standard_error();
             open_location_file();
-            open_location_file();
+            open_again();
         },
-        ::testing::ExitedWithCode(55), "");
+        ::testing::ExitedWithCode(55),
+        testing::report_pattern(FailureCode::file_already_open, "location_file_test.cpp",
+                                OPEN_AGAIN_LINE));
 }
 
 } // namespace
