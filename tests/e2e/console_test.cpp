@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
 #include <sys/syscall.h>
 #include <thread>
@@ -318,18 +317,11 @@ TEST_F(Console, NonBlockingStandardInputStillWaitsForOneKey) {
 // the screen is not cleared, and the report is the full one, with the key wait.
 // Root's turn is in /run, a normal user's in its own runtime folder (the test process's own).
 TEST_F(Console, RunRefusedItsTurnReportsAndWaitsForAKey) {
-    std::optional<PrivateRunFolder> run_folder;
-    std::string runs_lock = "/run/newgame.lock";
-    if (is_root()) {
-        run_folder.emplace();
-        if (!run_folder->mounted()) {
-            GTEST_SKIP() << run_folder->why_not();
-        }
-    } else {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        ASSERT_NE(runtime, nullptr);
-        runs_lock = std::string(runtime) + "/newgame.lock";
+    const OperatorsTurnPlace turn_place;
+    if (!turn_place.ready()) {
+        GTEST_SKIP() << turn_place.why_not();
     }
+    const std::string runs_lock = turn_place.lock().string();
     write_file(runs_lock, "");
     // The pane's shell holds the turn; newgame opens the lock file afresh and must wait.
     TmuxPane pane = pane_running(

@@ -518,18 +518,11 @@ TEST(RunsTurn, RunHeldUpForTheWholeWaitStopsWithPermissionDeniedHavingTouchedNot
     if (run_command({"flock", "-V"}) != 0) {
         GTEST_SKIP() << "flock(1) is not installed";
     }
-    std::optional<PrivateRunFolder> run_folder;
-    fs::path runs_lock = ROOTS_RUNS_LOCK;
-    if (is_root()) {
-        run_folder.emplace();
-        if (!run_folder->mounted()) {
-            GTEST_SKIP() << run_folder->why_not();
-        }
-    } else {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        ASSERT_NE(runtime, nullptr);
-        runs_lock = fs::path(runtime) / "newgame.lock";
+    const OperatorsTurnPlace turn_place;
+    if (!turn_place.ready()) {
+        GTEST_SKIP() << turn_place.why_not();
     }
+    const fs::path runs_lock = turn_place.lock();
     ScratchDirectory dir;
     write_old_game(dir.path()); // its good run made before the turn is held
     write_file(dir / "WISP1.DAT", "old wisp");

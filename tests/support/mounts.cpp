@@ -128,6 +128,25 @@ PrivateRunFolder::~PrivateRunFolder() {
     }
 }
 
+OperatorsTurnPlace::OperatorsTurnPlace() {
+    if (geteuid() == 0) {
+        run_folder_.emplace();
+        lock_ = "/run/newgame.lock";
+        if (!run_folder_->mounted()) {
+            why_not_ = run_folder_->why_not();
+        }
+        return;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) {
+        // The test process always names one of its own: a missing one is the support's fault.
+        ADD_FAILURE() << "XDG_RUNTIME_DIR is not set for the test process";
+        why_not_ = "no runtime folder";
+        return;
+    }
+    lock_ = std::filesystem::path(runtime) / "newgame.lock";
+}
+
 namespace {
 
 // What a test writes stays in the build tree: scratch folders and tmux's sockets go to its

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,25 @@ class PrivateRunFolder {
 
   private:
     bool mounted_ = false;
+    std::string why_not_;
+};
+
+// The place of the test operator's runs' turn: for root a /run of the test's own, mounted
+// here, for a normal user the runtime folder of its own that the test process was given.
+class OperatorsTurnPlace {
+  public:
+    OperatorsTurnPlace();
+    OperatorsTurnPlace(const OperatorsTurnPlace&) = delete;
+    OperatorsTurnPlace& operator=(const OperatorsTurnPlace&) = delete;
+
+    bool ready() const { return why_not_.empty(); }
+    const std::string& why_not() const { return why_not_; }
+    // The lock file the operator's runs take their turns by.
+    const std::filesystem::path& lock() const { return lock_; }
+
+  private:
+    std::optional<PrivateRunFolder> run_folder_;
+    std::filesystem::path lock_;
     std::string why_not_;
 };
 
