@@ -686,11 +686,17 @@ class OthersFlockLocks {
             names.push_back((folder / ("other" + std::to_string(i))).string());
             write_file(names.back(), "");
         }
-        // The child only opens and locks, between fork and exec.
+        // The child only opens and locks, between fork and exec. It waits for each lock: this
+        // process's look below takes the last file's for an instant, and a child that gave
+        // up beside it would hold none.
         pid_ = spawn({"sleep", "1000"}, [&names] {
             for (const std::string& name : names) {
                 const int fd = open(name.c_str(), O_RDONLY);
-                if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                int locked = -1;
+                do {
+                    locked = fd < 0 ? -1 : flock(fd, LOCK_SH);
+                } while (locked != 0 && fd >= 0 && errno == EINTR);
+                if (locked != 0) {
                     _exit(1);
                 }
             }
