@@ -109,7 +109,7 @@ run_suite() {
 # JUnit file; its status is the suite's.
 summary() {
     local log=$1 junit=$2 status=$3
-    grep -E '^namespace:|^[0-9]+% tests passed|tests failed out of|Total Test time' "$log" || true
+    grep -E '^namespace:|^the copy|^[0-9]+% tests passed|tests failed out of|Total Test time' "$log" || true
     echo "skipped:"
     [ ! -f "$junit" ] || awk '
         /<testcase name="/ {
@@ -138,20 +138,24 @@ fi
 if [ "$which" != root ]; then
     user=newgame-padded-$$
     useradd --system --user-group --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-    echo "=== $user (a normal user, umask 0002): a copy of the tree under $scratch"
-    mkdir "$scratch/user"
-    tar -C "$root" --exclude=./build --exclude=./.git -c . | tar -C "$scratch/user" -x
-    chown -R "$user:" "$scratch/user"
-    as_user() {
-        runuser -u "$user" -- env HOME=/nonexistent bash -c 'umask 0002 && cd "$1" && shift && exec "$@"' \
-            sh "$scratch/user" "$@"
-    }
-    as_user timeout --kill-after=30 "$limit" bash -c \
-        'cmake --preset dev >/dev/null && cmake --build --preset dev >/dev/null'
+    echo "=== $user (a normal user, umask 0002): a copy of the tree, on a file system mounted after the padding"
+    mkdir "$scratch/source" "$scratch/tree" "$scratch/reports"
+    tar -C "$root" --exclude=./build --exclude=./.git -c . | tar -C "$scratch/source" -x
+    chown -R "$user:" "$scratch/source" "$scratch/reports"
+    # Inside the namespace, as root: a tmpfs mounted after the padding, as a server's /srv
+    # is, so that the look for the tree's mount reads the whole table; then the user's
+    # build and suite on it.
+    cat >"$scratch/user-phase" <<'PHASE'
+set -e
+tree=$1 source=$2 user=$3 limit=$4 junit=$5
+mount -t tmpfs -o size=2G,mode=0755 server "$tree"
+echo "the copy's file system: line $(grep -n -F " $tree " /proc/self/mountinfo | cut -d: -f1) of the table"
+cp -a "$source/." "$tree"
+exec runuser -u "$user" -- env HOME=/nonexistent bash -c 'umask 0002 && cd "$1" && exec timeout --kill-after=30 "$2" bash -c "cmake --preset dev >/dev/null && cmake --build --preset dev >/dev/null && exec ctest --preset dev --output-junit \"\$0\"" "$3"' sh "$tree" "$limit" "$junit"
+PHASE
     status=0
-    run_suite "${padded[@]}" runuser -u "$user" -- env HOME=/nonexistent bash -c \
-        'umask 0002 && cd "$1" && exec timeout --kill-after=30 "$2" ctest --preset dev --output-junit padded-suite.xml' \
-        sh "$scratch/user" "$limit" >"$scratch/user.log" 2>&1 || status=$?
-    summary "$scratch/user.log" "$scratch/user/build/dev/padded-suite.xml" "$status" || { failed=1; cp "$scratch/user.log" "$root/build/padded-user.log"; }
+    run_suite "${padded[@]}" bash "$scratch/user-phase" "$scratch/tree" "$scratch/source" "$user" \
+        "$limit" "$scratch/reports/user.xml" >"$scratch/user.log" 2>&1 || status=$?
+    summary "$scratch/user.log" "$scratch/reports/user.xml" "$status" || { failed=1; cp "$scratch/user.log" "$root/build/padded-user.log"; }
 fi
 exit "$failed"
