@@ -3,7 +3,8 @@
 # padded with MOUNTS small tmpfs mounts, while another user (nobody) holds COUNT record locks
 # and a flock lock for the whole run (benchmarks/lock_flood.c). The suite runs twice: as
 # root, on this tree's build/dev, and as a throwaway normal user at umask 0002, on a copy of
-# the tree that user owns under $TMPDIR (default /tmp), with a build of its own. Each build
+# the tree that user owns, with a build of its own, on a tmpfs mounted after the padding (its
+# line past the table's first page) under $TMPDIR (default /tmp). Each build
 # and each suite is bounded by LIMIT seconds; the user, the flood, the namespace (its mounts
 # go with its last process) and the copy are gone when the script ends.
 #
