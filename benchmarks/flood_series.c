@@ -4,7 +4,8 @@
  * machine. The order alternates (without, with; with, without; ...), so that the flood is
  * taken or given up once per run. Before every run the machine is left alone for --quiet MS,
  * as a run that cron or a timer starts meets it. The runs without the flood take place in
- * DIRECTORY_A, those with it in DIRECTORY_B, standard handles on /dev/null. Prints the median,
+ * DIRECTORY_A, those with it in DIRECTORY_B, standard handles on /dev/null, PWD naming the
+ * directory as a shell's cd leaves it; every run must end with status 0. Prints the median,
  * first and third quartile of the runs without the flood, then of those with it, in
  * microseconds, on one line.
  *
@@ -23,7 +24,31 @@
 
 extern char **environ;
 
-static double run_once(const char *directory, char **argv) {
+/* The environment of a run in `directory`: the series' own, with PWD naming the directory as
+ * a shell's cd leaves it (the run checks that PWD leads to its working folder). */
+static char **environment_for(const char *directory) {
+    size_t count = 0;
+    while (environ[count] != NULL) {
+        ++count;
+    }
+    char **environment = calloc(count + 2, sizeof *environment);
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (strncmp(environ[i], "PWD=", 4) != 0) {
+            environment[used++] = environ[i];
+        }
+    }
+    if (directory[0] == '/') {
+        const size_t length = strlen(directory) + 5;
+        environment[used] = malloc(length);
+        snprintf(environment[used++], length, "PWD=%s", directory);
+    }
+    return environment;
+}
+
+/* One run, timed; a run that does not end with status 0 ends the series, since a refused run
+ * is no run to time. */
+static double run_once(const char *directory, char **argv, char **environment) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory);
@@ -35,12 +60,17 @@ static double run_once(const char *directory, char **argv) {
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, argv[0], &actions, NULL, argv, environ) != 0 ||
+    if (posix_spawn(&child, argv[0], &actions, NULL, argv, environment) != 0 ||
         waitpid(child, &status, 0) < 0) {
         perror(argv[0]);
         exit(1);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "%s in %s did not end with status 0 (wait status %d)\n", argv[0],
+                directory, status);
+        exit(1);
+    }
     posix_spawn_file_actions_destroy(&actions);
     return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
 }
@@ -103,6 +133,8 @@ int main(int argc, char **argv) {
     if (runs <= 0) {
         return 2;
     }
+    char **without_environment = environment_for(without_dir);
+    char **with_environment = environment_for(with_dir);
 
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) {
@@ -129,7 +161,8 @@ int main(int argc, char **argv) {
     double *with = calloc((size_t)runs, sizeof(double));
     int held = 0;
     command_flood('d', "dropped");
-    run_once(without_dir, program); /* warm the caches before anything counts */
+    /* Warm the caches before anything counts. */
+    run_once(without_dir, program, without_environment);
     for (int i = 0; i < runs; ++i) {
         for (int turn = 0; turn < 2; ++turn) {
             const int flooded = (i + turn) % 2;
@@ -140,7 +173,9 @@ int main(int argc, char **argv) {
             if (quiet > 0) {
                 pause_for(quiet);
             }
-            (flooded ? with : without)[i] = run_once(flooded ? with_dir : without_dir, program);
+            (flooded ? with : without)[i] =
+                flooded ? run_once(with_dir, program, with_environment)
+                        : run_once(without_dir, program, without_environment);
         }
     }
     fclose(to_flood);

@@ -143,7 +143,8 @@ static int place(int copies) {
 }
 
 /* The runs' lock: "/" and "/run" looked at on the way, then the lock file, made if missing,
- * looked at and locked. */
+ * looked at and locked, waiting for the turn as newgame does while another root run of the
+ * machine holds it (so that a series on a shared machine times a wait, never a refusal). */
 static int take_runs_lock(void) {
     struct stat status;
     const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -162,7 +163,7 @@ static int take_runs_lock(void) {
     if (lock < 0 || fstat(lock, &status) != 0) {
         return -1;
     }
-    return flock(lock, LOCK_EX | LOCK_NB);
+    return flock(lock, LOCK_EX);
 }
 
 /* Every folder of the absolute name entered from the root without following a link and

@@ -10,11 +10,12 @@
  * program after the first, a line with the median, first and third quartile of its time
  * over the first program's in the same round. --mount-namespace: the program runs in that
  * mount namespace (/proc/PID/ns/mnt); every program is then started by fork, setns and
- * exec, alike.
+ * exec, alike. --whole: every run must end with status 0, or the timer stops and says which
+ * (a refused run is no run to time).
  *
- *   run_timer [--quiet MS] [--spread] [--ratios] RUNS [--mount-namespace=FILE] DIRECTORY_A
- *             PROGRAM_A [ARG...] -- [--mount-namespace=FILE] DIRECTORY_B PROGRAM_B [ARG...]
- *             [-- ...]
+ *   run_timer [--quiet MS] [--spread] [--ratios] [--whole] RUNS [--mount-namespace=FILE]
+ *             DIRECTORY_A PROGRAM_A [ARG...] -- [--mount-namespace=FILE] DIRECTORY_B
+ *             PROGRAM_B [ARG...] [-- ...]
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -38,6 +39,15 @@ struct program {
 };
 
 static int by_fork = 0; /* some program needs a namespace of its own: all start alike */
+static int whole = 0;   /* every run must end with status 0 */
+
+static void check_status(const struct program *program, int status) {
+    if (whole && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        fprintf(stderr, "%s in %s did not end with status 0 (wait status %d)\n",
+                program->argv[0], program->directory, status);
+        exit(1);
+    }
+}
 
 static char **environment_for(const char *directory) {
     size_t count = 0;
@@ -90,6 +100,7 @@ static double run_by_fork(const struct program *program) {
         exit(1);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
+    check_status(program, status);
     return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
 }
 
@@ -116,6 +127,7 @@ static double run_once(const struct program *program) {
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
     posix_spawn_file_actions_destroy(&actions);
+    check_status(program, status);
     return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
 }
 
@@ -163,6 +175,8 @@ int main(int argc, char **argv) {
             spread = 1;
         } else if (strcmp(argv[first], "--ratios") == 0) {
             ratios = 1;
+        } else if (strcmp(argv[first], "--whole") == 0) {
+            whole = 1;
         } else {
             break;
         }
@@ -193,9 +207,9 @@ int main(int argc, char **argv) {
         i = end + 1;
     }
     if (runs <= 0 || count < 2) {
-        fputs("usage: run_timer [--quiet MS] [--spread] [--ratios] RUNS [--mount-namespace=FILE] "
-              "DIR_A PROGRAM_A [ARG...] -- [--mount-namespace=FILE] DIR_B PROGRAM_B [ARG...] "
-              "[-- ...]\n",
+        fputs("usage: run_timer [--quiet MS] [--spread] [--ratios] [--whole] RUNS "
+              "[--mount-namespace=FILE] DIR_A PROGRAM_A [ARG...] -- [--mount-namespace=FILE] "
+              "DIR_B PROGRAM_B [ARG...] [-- ...]\n",
               stderr);
         return 2;
     }

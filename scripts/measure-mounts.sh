@@ -75,7 +75,7 @@ measure() {
     done
     local medians ratio_1000 ratio_10000
     { read -r medians; read -r ratio_1000; read -r ratio_10000; } < \
-        <("$scratch/run_timer" --ratios "$runs" "${arguments[@]}")
+        <("$scratch/run_timer" --ratios --whole "$runs" "${arguments[@]}")
     echo "game on $where: median us at 20 / 1,000 / 10,000 mounts: $medians"
     echo "  1,000 / 20 (median, quartiles):  $ratio_1000"
     echo "  10,000 / 20 (median, quartiles): $ratio_10000"

@@ -41,7 +41,7 @@ for what in newgame floor plain; do
 done
 
 read -r ng ng_q1 ng_q3 fl fl_q1 fl_q3 pl pl_q1 pl_q3 < <("$scratch/programs/run_timer" \
-    --quiet "$quiet" --spread "$runs" \
+    --quiet "$quiet" --spread --whole "$runs" \
     "$scratch/newgame" "$newgame" -- "$scratch/floor" "$floor" "$interpreter" \
     -- "$scratch/plain" "$floor" --no-checks "$interpreter")
 
