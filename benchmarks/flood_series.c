@@ -12,86 +12,19 @@
  *   flood_series [--quiet MS] RUNS DIRECTORY_A DIRECTORY_B PROGRAM [ARG...]
  *                -- FLOOD_COMMAND [ARG...]
  */
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-extern char **environ;
-
-/* The environment of a run in `directory`: the series' own, with PWD naming the directory as
- * a shell's cd leaves it (the run checks that PWD leads to its working folder). */
-static char **environment_for(const char *directory) {
-    size_t count = 0;
-    while (environ[count] != NULL) {
-        ++count;
-    }
-    char **environment = calloc(count + 2, sizeof *environment);
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (strncmp(environ[i], "PWD=", 4) != 0) {
-            environment[used++] = environ[i];
-        }
-    }
-    if (directory[0] == '/') {
-        const size_t length = strlen(directory) + 5;
-        environment[used] = malloc(length);
-        snprintf(environment[used++], length, "PWD=%s", directory);
-    }
-    return environment;
-}
+#include "timed_run.h"
 
 /* One run, timed; a run that does not end with status 0 ends the series, since a refused run
  * is no run to time. */
 static double run_once(const char *directory, char **argv, char **environment) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory);
-    for (int fd = 0; fd <= 2; ++fd) {
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
-    }
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, argv[0], &actions, NULL, argv, environment) != 0 ||
-        waitpid(child, &status, 0) < 0) {
-        perror(argv[0]);
-        exit(1);
-    }
-    clock_gettime(CLOCK_MONOTONIC, &end);
+    const double took = spawn_timed(directory, argv, environment, &status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "%s in %s did not end with status 0 (wait status %d)\n", argv[0],
                 directory, status);
         exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
-}
-
-static int by_value(const void *a, const void *b) {
-    const double x = *(const double *)a, y = *(const double *)b;
-    return (x > y) - (x < y);
-}
-
-static double quantile(const double *sorted, int runs, double part) {
-    const double at = part * (runs - 1);
-    const int below = (int)at;
-    const double above = at - below;
-    return below + 1 < runs ? sorted[below] * (1 - above) + sorted[below + 1] * above
-                            : sorted[below];
-}
-
-static void pause_for(long milliseconds) {
-    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
+    return took;
 }
 
 static FILE *to_flood;

@@ -17,18 +17,9 @@
  *             DIRECTORY_A PROGRAM_A [ARG...] -- [--mount-namespace=FILE] DIRECTORY_B
  *             PROGRAM_B [ARG...] [-- ...]
  */
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+#include "timed_run.h"
 
-extern char **environ;
+#include <sched.h>
 
 struct program {
     const char *directory;
@@ -47,26 +38,6 @@ static void check_status(const struct program *program, int status) {
                 program->argv[0], program->directory, status);
         exit(1);
     }
-}
-
-static char **environment_for(const char *directory) {
-    size_t count = 0;
-    while (environ[count] != NULL) {
-        ++count;
-    }
-    char **environment = calloc(count + 2, sizeof *environment);
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (strncmp(environ[i], "PWD=", 4) != 0) {
-            environment[used++] = environ[i];
-        }
-    }
-    if (directory[0] == '/') {
-        const size_t length = strlen(directory) + 5;
-        environment[used] = malloc(length);
-        snprintf(environment[used++], length, "PWD=%s", directory);
-    }
-    return environment;
 }
 
 static double run_by_fork(const struct program *program) {
@@ -101,59 +72,23 @@ static double run_by_fork(const struct program *program) {
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
     check_status(program, status);
-    return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
+    return microseconds_between(&start, &end);
 }
 
 static double run_once(const struct program *program) {
     if (by_fork) {
         return run_by_fork(program);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, program->directory);
-    for (int fd = 0; fd <= 2; ++fd) {
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
-                                         0);
-    }
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, program->argv[0], &actions, NULL, program->argv,
-                    program->environment) != 0 ||
-        waitpid(child, &status, 0) < 0) {
-        perror(program->argv[0]);
-        exit(1);
-    }
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    posix_spawn_file_actions_destroy(&actions);
+    const double took =
+        spawn_timed(program->directory, program->argv, program->environment, &status);
     check_status(program, status);
-    return (double)(end.tv_sec - start.tv_sec) * 1e6 + (double)(end.tv_nsec - start.tv_nsec) / 1e3;
-}
-
-static int by_value(const void *a, const void *b) {
-    const double x = *(const double *)a, y = *(const double *)b;
-    return (x > y) - (x < y);
-}
-
-/* The value below which the share `part` of the sorted times lies, between neighbours. */
-static double quantile(const double *sorted, int runs, double part) {
-    const double at = part * (runs - 1);
-    const int below = (int)at;
-    const double above = at - below;
-    return below + 1 < runs ? sorted[below] * (1 - above) + sorted[below + 1] * above
-                            : sorted[below];
+    return took;
 }
 
 static double median(double *times, int runs) {
     qsort(times, (size_t)runs, sizeof *times, by_value);
     return runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
-}
-
-static void pause_for(long milliseconds) {
-    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
 }
 
 enum { MOST_PROGRAMS = 8 };
